@@ -1,0 +1,92 @@
+#include "places/Loaders.h"
+
+#include "places/LoadError.h"
+#include "places/MapCoords.h"
+#include "places/PlaceReader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+std::string DataFilePath(const std::string& dataDir, const std::string& fileName)
+{
+    return dataDir + "/" + fileName;
+}
+
+std::string CurrentDataDir()
+{
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+// A file that holds more places than its table, or a bridge number the table
+// has no record for, is refused with a message that says what to fix: a
+// silently shortened list would be worse for someone editing these files.
+
+void LoadBridges(Globals& g)
+{
+    PlaceReader in(DataFilePath(g.DataDir, kBridgeFile));
+    while (!in.AtEnd()) {
+        if (in.OnlyBlanksLeft())
+            break;
+        const int32_t number = in.ReadNumber();
+        if (number < 1 || number > BridgeCapacity)
+            throw LoadError(std::string("Bridge number ") + std::to_string(number) + " in " + kBridgeFile +
+                            " is outside 1 to " + std::to_string(BridgeCapacity));
+        g.BridgeCount = number;
+        TBridgeRec& rec = g.Bridges[static_cast<std::size_t>(number - 1)];
+        rec.Name = in.ReadText(BridgeNameMax);
+        rec.X = in.ReadNumber();
+        rec.Z = in.ReadNumber();
+        in.SkipLine();
+    }
+    in.Close();
+}
+
+void LoadAirfields(Globals& g)
+{
+    PlaceReader in(DataFilePath(g.DataDir, kAirfieldFile));
+    in.SkipLine();  // header
+    while (!in.AtEnd()) {
+        if (in.OnlyBlanksLeft())
+            break;
+        if (g.AirfieldCount >= AirfieldCapacity)
+            throw LoadError(std::string(kAirfieldFile) + " lists more than " + std::to_string(AirfieldCapacity) +
+                            " airfields");
+        // Held aside so that a group that fails half-way leaves no trace.
+        TAirfieldRec rec;
+        rec.Name = in.ReadText(AirfieldNameMax);
+        rec.Side = in.ReadText(AirfieldSideMax);
+        rec.X = in.ReadNumber();
+        rec.MapX = GameToMap(rec.X, 0).Column;
+        rec.Z = in.ReadNumber();
+        rec.MapY = GameToMap(0, rec.Z).Row;
+        in.SkipLine();
+        in.SkipLine();
+        g.Airfields[static_cast<std::size_t>(g.AirfieldCount)] = rec;
+        ++g.AirfieldCount;
+    }
+    in.Close();
+}
+
+void LoadCities(Globals& g)
+{
+    PlaceReader in(DataFilePath(g.DataDir, kTownFile));
+    while (!in.AtEnd()) {
+        if (in.OnlyBlanksLeft())
+            break;
+        std::string line = in.ReadLine();
+        if (line == kTownEndMarker)
+            break;
+        if (g.CityCount >= CityCapacity)
+            throw LoadError(std::string(kTownFile) + " lists more than " + std::to_string(CityCapacity) +
+                            " towns before " + kTownEndMarker);
+        ++g.CityCount;
+        TCityRec& rec = g.Cities[static_cast<std::size_t>(g.CityCount - 1)];
+        line.resize(std::min(line.size(), CityNameMax));
+        rec.Name = line;
+        rec.X = in.ReadNumber();
+        rec.Z = in.ReadNumber();
+    }
+    in.Close();
+}

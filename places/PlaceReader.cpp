@@ -1,0 +1,247 @@
+#include "places/PlaceReader.h"
+
+#include "places/LoadError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kLF = 10;
+constexpr int kCR = 13;
+constexpr int kCtrlZ = 26;
+constexpr std::size_t kTokenMax = 32;
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+bool IsBlank(int c) { return c >= 0 && c <= 32; }
+
+bool DirectoryExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string IoErrorMessage(int err) { return "I/O error " + std::to_string(err); }
+
+std::string OpenErrorMessage(int err, const std::string& path)
+{
+    switch (err) {
+    case ENOENT:
+        // Only a missing file is "not found"; a missing folder on the way is a bad name.
+        return DirectoryExists(path) ? kFileNotFound : kInvalidFilename;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+        return kFileAccessDenied;
+    default:
+        return IoErrorMessage(err);
+    }
+}
+
+bool ParsePlaceNumber(const std::string& token, int32_t& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < token.size() && (token[i] == '$' || token[i] == 'x' || token[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < token.size() && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == token.size())
+        return false;
+
+    if (hex) {
+        // Up to eight significant hex digits form a 32-bit two's-complement pattern.
+        uint32_t pattern = 0;
+        int significant = 0;
+        for (; i < token.size(); ++i) {
+            const int d = HexDigit(token[i]);
+            if (d < 0)
+                return false;
+            if (significant > 0 || d != 0)
+                ++significant;
+            if (significant > 8)
+                return false;
+            pattern = (pattern << 4) | static_cast<uint32_t>(d);
+        }
+        if (negative)
+            pattern = 0u - pattern;
+        value = static_cast<int32_t>(pattern);
+        return true;
+    }
+
+    int64_t magnitude = 0;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > int64_t{2147483648})
+            return false;
+    }
+    const int64_t v = negative ? -magnitude : magnitude;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+PlaceReader::PlaceReader(const std::string& path)
+{
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw LoadError(OpenErrorMessage(errno, path));
+    buf_.resize(kBufferSize);
+}
+
+PlaceReader::~PlaceReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void PlaceReader::Close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0)
+        throw LoadError(IoErrorMessage(errno));
+}
+
+bool PlaceReader::Fill()
+{
+    if (eof_ || fd_ < 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+        if (n > 0) {
+            pos_ = 0;
+            len_ = static_cast<std::size_t>(n);
+            fileOffset_ += n;
+            return true;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        if (errno != EINTR)
+            throw LoadError(IoErrorMessage(errno));
+    }
+}
+
+int PlaceReader::Peek()
+{
+    if (pos_ >= len_ && !Fill())
+        return kEnd;
+    return buf_[pos_];
+}
+
+bool PlaceReader::AtEnd()
+{
+    const int c = Peek();
+    return c == kEnd || c == kCtrlZ;
+}
+
+bool PlaceReader::OnlyBlanksLeft()
+{
+    // Looks ahead without consuming anything, so that the reads that follow
+    // see the file exactly as they would have without the question.
+    for (std::size_t i = pos_; i < len_; ++i) {
+        const int c = buf_[i];
+        if (c == kCtrlZ)
+            return true;
+        if (!IsBlank(c))
+            return false;
+    }
+    if (eof_ || fd_ < 0)
+        return true;
+    std::vector<unsigned char> ahead(kBufferSize);
+    for (off_t offset = fileOffset_;;) {
+        const ssize_t n = ::pread(fd_, ahead.data(), ahead.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw LoadError(IoErrorMessage(errno));
+        }
+        if (n == 0)
+            return true;
+        for (ssize_t i = 0; i < n; ++i) {
+            const int c = ahead[static_cast<std::size_t>(i)];
+            if (c == kCtrlZ)
+                return true;
+            if (!IsBlank(c))
+                return false;
+        }
+        offset += n;
+    }
+}
+
+std::string PlaceReader::ReadUpToLineEnd(std::size_t limit)
+{
+    std::string text;
+    for (;;) {
+        const int c = Peek();
+        if (c == kEnd)
+            break;
+        Advance();
+        if (c == kLF)
+            break;
+        if (c == kCR) {
+            if (Peek() == kLF) {
+                Advance();
+                break;
+            }
+            continue;  // a lone CR is not a line end and is not kept
+        }
+        if (text.size() < limit)
+            text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+std::string PlaceReader::ReadText(std::size_t limit) { return ReadUpToLineEnd(limit); }
+
+std::string PlaceReader::ReadLine() { return ReadUpToLineEnd(std::string::npos); }
+
+void PlaceReader::SkipLine() { ReadUpToLineEnd(0); }
+
+int32_t PlaceReader::ReadNumber()
+{
+    while (IsBlank(Peek()))
+        Advance();
+    if (Peek() == kEnd)
+        return 0;
+    std::string token;
+    for (int c = Peek(); c != kEnd && !IsBlank(c) && token.size() < kTokenMax; c = Peek()) {
+        token.push_back(static_cast<char>(c));
+        Advance();
+    }
+    int32_t value = 0;
+    if (!ParsePlaceNumber(token, value))
+        throw LoadError(kInvalidNumericInput);
+    SkipLine();
+    return value;
+}
