@@ -1,0 +1,60 @@
+// The map frame shared by every generator: latitude/longitude to game
+// metres, and game metres to pixels of ColorMap.bmp. Keeping it in one
+// header means the places files and the picture can never disagree.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace talvane::tools {
+
+// Equirectangular about 50.4 N. The per-degree constants are chosen so the
+// frame's corners land on whole numbers: 7.8 E is exactly X = 232232 and
+// 51.08 N is exactly Z = 148148.
+inline constexpr double kWestLon = 4.55;
+inline constexpr double kEastLon = 7.80;
+inline constexpr double kSouthLat = 49.75;
+inline constexpr double kNorthLat = 51.08;
+inline constexpr std::int32_t kFrameMaxX = 232232;
+inline constexpr std::int32_t kFrameMaxZ = 148148;
+inline constexpr double kMetresPerDegreeLon = kFrameMaxX / (kEastLon - kWestLon);
+inline constexpr double kMetresPerDegreeLat = kFrameMaxZ / (kNorthLat - kSouthLat);
+
+// The picture's scale; the map widget in places/ carries its own copy of
+// these two numbers, so they must not drift.
+inline constexpr double kMetresPerColumn = 202.29268;
+inline constexpr double kMetresPerRow = 200.2;
+inline constexpr int kBottomRow = 740;
+inline constexpr int kMapWidth = 1149;   // columns 0..1148 reach X = 232232
+inline constexpr int kMapHeight = 741;   // rows 0..740 reach Z = 148148
+
+struct GamePos {
+    std::int32_t x;
+    std::int32_t z;
+};
+
+inline double metresX(double lon) { return (lon - kWestLon) * kMetresPerDegreeLon; }
+inline double metresZ(double lat) { return (lat - kSouthLat) * kMetresPerDegreeLat; }
+
+inline GamePos toGame(double lat, double lon)
+{
+    return {static_cast<std::int32_t>(std::lround(metresX(lon))),
+            static_cast<std::int32_t>(std::lround(metresZ(lat)))};
+}
+
+inline bool insideFrame(GamePos p)
+{
+    return p.x >= 0 && p.x <= kFrameMaxX && p.z >= 0 && p.z <= kFrameMaxZ;
+}
+
+// nearbyint under the default rounding mode rounds ties to even, which is
+// what the program does when it places a marker on the picture.
+inline int column(std::int32_t x) { return static_cast<int>(std::nearbyint(x / kMetresPerColumn)); }
+inline int row(std::int32_t z) { return kBottomRow - static_cast<int>(std::nearbyint(z / kMetresPerRow)); }
+
+// Unrounded pixel position, for smooth lines. Pixel n is the square whose
+// centre is at n + 0.5 in painter coordinates, hence the half pixel.
+inline double pixelX(double metresX) { return metresX / kMetresPerColumn + 0.5; }
+inline double pixelY(double metresZ) { return kBottomRow - metresZ / kMetresPerRow + 0.5; }
+
+}  // namespace talvane::tools
