@@ -1,0 +1,32 @@
+#include "compass/CompassFace.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+static void registerCompassPictures()
+{
+    // Usually done already by the resource's own static initialiser; this
+    // covers executables where the build left that object in the archive.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(assets);
+        return true;
+    }();
+    (void)registered;
+}
+
+QPixmap LoadCompassFace(qreal devicePixelRatio)
+{
+    registerCompassPictures();
+    // Picked by hand rather than left to QPixmap, which only looks for
+    // "@2x" files when loaded through QIcon.
+    const bool dense = devicePixelRatio > 1.0;
+    QPixmap face(dense ? QStringLiteral(":/assets/compass_face@2x.png")
+                       : QStringLiteral(":/assets/compass_face.png"));
+    face.setDevicePixelRatio(dense ? 2.0 : 1.0);
+    return face;
+}
+
+QPixmap LoadCompassFace()
+{
+    return LoadCompassFace(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+}

@@ -1,0 +1,89 @@
+#include "compass/CompassFace.h"
+#include "compass_test_util.h"
+
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+TEST(CompassFace, BothPicturesAreBuiltIn)
+{
+    const QImage normal(QStringLiteral(":/assets/compass_face.png"));
+    const QImage dense(QStringLiteral(":/assets/compass_face@2x.png"));
+    EXPECT_EQ(normal.size(), QSize(kCompassFaceWidth, kCompassFaceHeight));
+    EXPECT_EQ(dense.size(), QSize(2 * kCompassFaceWidth, 2 * kCompassFaceHeight));
+}
+
+TEST(CompassFace, DensityPicksThePictureButNotTheLayoutSize)
+{
+    struct {
+        qreal screenRatio;
+        qreal pictureRatio;
+    } const cases[] = {{1.0, 1.0}, {0.5, 1.0}, {1.25, 2.0}, {2.0, 2.0}, {3.0, 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "screen ratio " << c.screenRatio);
+        const QPixmap face = LoadCompassFace(c.screenRatio);
+        ASSERT_FALSE(face.isNull());
+        EXPECT_EQ(face.devicePixelRatio(), c.pictureRatio);
+        EXPECT_EQ(face.deviceIndependentSize().toSize(),
+                  QSize(kCompassFaceWidth, kCompassFaceHeight));
+    }
+}
+
+// The 2x picture is a separate drawing; halved, it must still be the same
+// picture, or one screen density would show a different or shifted face.
+TEST(CompassFace, DensePictureMatchesTheNormalOne)
+{
+    const QImage normal = LoadCompassFace(1.0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage dense = LoadCompassFace(2.0).toImage().convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    for (int y = 0; y < normal.height(); ++y) {
+        for (int x = 0; x < normal.width(); ++x) {
+            int sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const QRgb c = dense.pixel(2 * x + dx, 2 * y + dy);
+                    sum[0] += qRed(c);
+                    sum[1] += qGreen(c);
+                    sum[2] += qBlue(c);
+                }
+            }
+            const QRgb n = normal.pixel(x, y);
+            total += std::abs(sum[0] / 4.0 - qRed(n)) + std::abs(sum[1] / 4.0 - qGreen(n))
+                + std::abs(sum[2] / 4.0 - qBlue(n));
+        }
+    }
+    const double meanDifference = total / (3.0 * normal.width() * normal.height());
+    EXPECT_LT(meanDifference, 4.0);
+}
+
+// The compass is laid over the face with its centre at (155,155); the dial's
+// marks must be centred there too or every heading reads wrong.
+TEST(CompassFace, DialIsCentredWhereTheNeedlePivots)
+{
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(::testing::Message() << "ratio " << ratio);
+        const QImage face = LoadCompassFace(ratio).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto at = [&](double bearing, double radius) {
+            const double a = bearing * 3.14159265358979323846 / 180.0;
+            const double x = 155.0 + radius * std::sin(a);
+            const double y = 155.0 - radius * std::cos(a);
+            return face.pixelColor(int(std::floor(x * ratio)), int(std::floor(y * ratio)));
+        };
+        const QColor dial(60, 67, 70);
+        for (int major = 0; major < 360; major += 90) {
+            // Long ticks at the cardinal points, dial either side of them.
+            EXPECT_GT(at(major, 96).lightness(), 235) << "tick at " << major;
+            EXPECT_LT(at(major + 5, 96).lightness(), 90) << "between ticks after " << major;
+            EXPECT_LT(at(major - 5, 96).lightness(), 90) << "between ticks before " << major;
+            // Dial well inside the numerals.
+            const QColor inside = at(major + 15, 45);
+            EXPECT_NEAR(inside.red(), dial.red(), 12);
+            EXPECT_NEAR(inside.green(), dial.green(), 12);
+            EXPECT_NEAR(inside.blue(), dial.blue(), 12);
+        }
+    }
+}
+
+} // namespace
