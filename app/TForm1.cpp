@@ -1,0 +1,383 @@
+#include "app/TForm1.h"
+
+#include "app/ErrorBox.h"
+#include "app/TListBox.h"
+#include "compass/TCompass.h"
+#include "places/Loaders.h"
+#include "route/flight_time.h"
+#include "route/heading.h"
+#include "route/pick.h"
+#include "route/typed_position.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kClientWidth = 771;   // 779 x 635 outside, less a usual frame and title bar
+constexpr int kClientHeight = 608;
+constexpr int kListItemHeight = 13;
+const QColor kSilver(192, 192, 192);
+
+// The 38 towns of the city list; item i picks record i of the town file.
+const char* const kCityItems[CityCapacity] = {
+    "Givet",       "Dinant",      "Namur",     "Huy",          "Libramont",           "Neufhateau",
+    "Bastogne",    "Beringen",    "Hasselt",   "St. Truiden",  "Liege",               "Marche",
+    "Sittard",     "Maastricht",  "Aachen",    "Verviers",     "Monschau",            "Spa",
+    "Malmedy",     "Werbemont",   "Trois Points", "St.Vith",   "Baraque De Fraiture", "Ortheville",
+    "Ettelbruck",  "Houffalize",  "Dasburg",   "Vianden",      "Bitburg",             "Duren",
+    "Koln",        "Bonn",        "Euskirchen", "Remagen",     "Mayen",               "Daun",
+    "Cochem",      "Koblenz",
+};
+
+QFont WindowFont(bool bold)
+{
+    QFont f;
+    // The layout was drawn in MS Sans Serif; Liberation Sans has the closest
+    // widths of the free fonts, so nothing in the fixed layout is cut.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
+QString FromFile(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+TForm1::TForm1(Globals& globals, QWidget* parent) : QWidget(parent), g_(globals)
+{
+    setObjectName(QStringLiteral("Form1"));
+    BuildLayout();
+    ConnectHandlers();
+    // Errors here are shown before any window is; the window is still built
+    // whole, so start-up goes on with whatever was read.
+    Guarded(nullptr, [this] { FormCreate(); });
+}
+
+void TForm1::BuildLayout()
+{
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    resize(kClientWidth, kClientHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kSilver);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(WindowFont(false));
+    const QFont controlFont = WindowFont(true);
+
+    auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setFont(controlFont);
+        w->setGeometry(x, y, width, height);
+    };
+    // Labels that size themselves keep their top-left corner and follow their text.
+    auto label = [&](const char* name, int x, int y, int width, int height, const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        place(l, name, x, y, width, height);
+        l->adjustSize();
+        l->move(x, y);
+        return l;
+    };
+    auto fixedLabel = [&](const char* name, int x, int y, int width, int height, const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        place(l, name, x, y, width, height);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        return l;
+    };
+    auto button = [&](const char* name, int x, int y, int width, int height, const char* text) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        place(b, name, x, y, width, height);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto edit = [&](const char* name, int x, int y, int width, int height, const char* text, bool readOnly) {
+        auto* e = new QLineEdit(QString::fromLatin1(text), this);
+        place(e, name, x, y, width, height);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    auto list = [&](const char* name, int x, int y, int width, int height) {
+        auto* l = new TListBox(this);
+        place(l, name, x, y, width, height);
+        l->setItemDelegate(new FixedRowDelegate(kListItemHeight, l));
+        return l;
+    };
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(LoadCompassFace());
+    Image2->move(0, 0);
+    Image2->adjustSize();  // sized to its picture
+
+    Compass1 = new TCompass(this);
+    Compass1->setObjectName(QStringLiteral("Compass1"));
+    Compass1->move(63, 63);
+    Compass1->resize(184, 184);
+    Compass1->setHeading(330);
+    Compass1->setNeedleLength(95);
+    Compass1->setNeedleWidth(4);
+    Compass1->setColor(QColor(69, 69, 69));
+    Compass1->setSize(0);
+    Compass1->setOuterCircleWidth(2);
+    Compass1->setCenterCircleWidth(39);
+    Compass1->setCenterCircleColor(QColor(119, 119, 119));
+    Compass1->setNeedleColor(QColor(255, 255, 255));
+
+    Label4 = label("Label4", 7, 384, 36, 13, "From :");
+    Label5 = label("Label5", 6, 428, 28, 13, "To : ");
+    Label6 = label("Label6", 183, 384, 48, 13, "Heading");
+    Label1 = fixedLabel("Label1", 352, 16, 64, 13, "Airfields");
+    Label3 = fixedLabel("Label3", 501, 16, 54, 13, "Bridges");
+    Label2 = label("Label2", 328, 232, 65, 13, "From Pos X");
+    Label7 = label("Label7", 328, 277, 65, 13, "From Pos Z");
+    Label8 = label("Label8", 328, 324, 53, 13, "To Pos X");
+    Label9 = label("Label9", 328, 367, 53, 13, "To Pos Z");
+    HeadingLabel = fixedLabel("HeadingLabel", 183, 400, 48, 21, "");
+    HeadingLabel->setAutoFillBackground(true);
+    QPalette white = HeadingLabel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    HeadingLabel->setPalette(white);
+    Label10 = label("Label10", 661, 16, 32, 13, "Cities");
+    Label11 = label("Label11", 8, 484, 135, 13, "Flight Time @ 250 MPH");
+    Label12 = label("Label12", 8, 528, 113, 13, "Kormund Time");
+    Label12->setWordWrap(true);
+    Label12->resize(113, Label12->heightForWidth(113));
+    Label13 = label("Label13", 360, 428, 51, 13, "Distance");
+    Label14 = label("Label14", 294, 448, 30, 13, "Miles");
+    Label15 = label("Label15", 266, 502, 59, 13, "Kilometers");
+
+    ComputeButton = button("ComputeButton", 69, 312, 75, 25, "Compute");
+    FromEdit = edit("FromEdit", 7, 399, 119, 21, "", true);
+    ToEdit = edit("ToEdit", 8, 444, 121, 21, "", true);
+    AirfieldListBox = list("AirfieldListBox", 328, 32, 121, 177);
+    BridgeListBox = list("BridgeListBox", 465, 32, 121, 489);
+    CloseButton = button("CloseButton", 352, 560, 75, 25, "&Close");
+    FromXEdit = edit("FromXEdit", 328, 246, 121, 21, "", false);
+    FromZEdit = edit("FromZEdit", 328, 291, 121, 21, "", false);
+    ToXEdit = edit("ToXEdit", 328, 337, 121, 21, "", false);
+    ToZEdit = edit("ToZEdit", 328, 380, 121, 21, "", false);
+    ClearButton = button("ClearButton", 170, 312, 75, 25, "Clear");
+    CityListBox = list("CityListBox", 605, 32, 148, 500);
+    for (const char* city : kCityItems)
+        CityListBox->addItem(QString::fromLatin1(city));
+    MPHEdit = edit("MPHEdit", 8, 498, 208, 21, "", true);
+    KormundTimeEdit = edit("KormundTimeEdit", 8, 543, 114, 21, "0", true);
+    MilesEdit = edit("MilesEdit", 328, 444, 121, 21, "0", true);
+    KilometerEdit = edit("KilometerEdit", 328, 499, 121, 21, "0", false);
+    Button1 = button("Button1", 99, 344, 118, 25, "Select From Map");
+
+    QWidget* tabOrder[] = {ComputeButton, FromEdit,  ToEdit,      AirfieldListBox, BridgeListBox, CloseButton,
+                           FromXEdit,     FromZEdit, ToXEdit,     ToZEdit,         ClearButton,   CityListBox,
+                           MPHEdit,       KormundTimeEdit, MilesEdit, KilometerEdit, Button1};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    // What a screen reader says for each field: the text of the label beside it.
+    const struct {
+        QLabel* label;
+        QWidget* field;
+    } buddies[] = {{Label4, FromEdit},  {Label5, ToEdit},           {Label1, AirfieldListBox},
+                   {Label3, BridgeListBox}, {Label10, CityListBox},  {Label2, FromXEdit},
+                   {Label7, FromZEdit}, {Label8, ToXEdit},          {Label9, ToZEdit},
+                   {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
+                   {Label15, KilometerEdit}, {Label6, HeadingLabel}};
+    for (const auto& b : buddies) {
+        b.label->setBuddy(b.field);
+        b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
+    }
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(ComputeButton, &QPushButton::clicked, this, [this] { ComputeButtonClick(); });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(AirfieldListBox, &TListBox::userSelected, this, [this] { AirfieldListBoxClick(); });
+    connect(BridgeListBox, &TListBox::userSelected, this, [this] { BridgeListBoxClick(); });
+    connect(CityListBox, &TListBox::userSelected, this, [this] { CityListBoxClick(); });
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::OnFocusChanged);
+}
+
+void TForm1::FormCreate()
+{
+    g_.Bridges.fill(TBridgeRec{});
+    g_.BridgeCount = 0;
+    g_.Airfields.fill(TAirfieldRec{});
+    g_.AirfieldCount = 0;
+    g_.DataDir = CurrentDataDir();
+    LoadBridges(g_);
+    LoadAirfields(g_);
+    LoadCities(g_);
+    for (int i = 0; i < g_.AirfieldCount; ++i)
+        AirfieldListBox->addItem(FromFile(g_.Airfields[std::size_t(i)].Name));
+    for (int i = 0; i < g_.BridgeCount; ++i)
+        BridgeListBox->addItem(FromFile(g_.Bridges[std::size_t(i)].Name));
+    g_.PickCount = 0;
+    g_.RouteReady = false;
+    ComputeButton->setEnabled(false);
+    Compass1->setHeading(0);
+}
+
+void TForm1::PickEndpoint(int32_t x, int32_t z, const QString& name)
+{
+    if (ApplyPick(g_, x, z) == PickedEnd::From) {
+        FromXEdit->setText(QString::number(x));
+        FromZEdit->setText(QString::number(z));
+        FromEdit->setText(name);
+        return;
+    }
+    ToXEdit->setText(QString::number(x));
+    ToZEdit->setText(QString::number(z));
+    ToEdit->setText(name);
+    ComputeButton->setEnabled(true);
+}
+
+void TForm1::PickRecord(int32_t x, int32_t z, const std::string& name) { PickEndpoint(x, z, FromFile(name)); }
+
+void TForm1::AirfieldListBoxClick()
+{
+    Guarded(this, [this] {
+        const int i = AirfieldListBox->currentRow();
+        if (i < 0 || i >= g_.AirfieldCount || !AirfieldListBox->item(i)->isSelected())
+            return;
+        const TAirfieldRec& r = g_.Airfields[std::size_t(i)];
+        PickRecord(r.X, r.Z, r.Name);
+    });
+}
+
+void TForm1::BridgeListBoxClick()
+{
+    Guarded(this, [this] {
+        const int i = BridgeListBox->currentRow();
+        if (i < 0 || i >= g_.BridgeCount || !BridgeListBox->item(i)->isSelected())
+            return;
+        const TBridgeRec& r = g_.Bridges[std::size_t(i)];
+        PickRecord(r.X, r.Z, r.Name);
+    });
+}
+
+void TForm1::CityListBoxClick()
+{
+    Guarded(this, [this] {
+        const int i = CityListBox->currentRow();
+        if (i < 0 || i >= CityCapacity || !CityListBox->item(i)->isSelected())
+            return;
+        const TCityRec& r = g_.Cities[std::size_t(i)];
+        PickRecord(r.X, r.Z, r.Name);
+    });
+}
+
+void TForm1::ComputeButtonClick()
+{
+    Guarded(this, [this] {
+        if (g_.PickCount != 0)
+            return;
+        const double fromX = g_.FromPosX, fromZ = g_.FromPosZ, toX = g_.ToPosX, toZ = g_.ToPosZ;
+        ComputeAngle(fromX, fromZ, toX, toZ);
+        ComputeFlightTime(fromX, fromZ, toX, toZ);
+    });
+}
+
+void TForm1::ComputeAngle(double fromX, double fromZ, double toX, double toZ)
+{
+    if (g_.RouteReady) {
+        const auto r = talvane::route::ComputeHeading(fromX, fromZ, toX, toZ);
+        if (!r.degrees)
+            throw std::runtime_error(std::string(r.error));
+        Compass1->setHeading(*r.degrees);
+        if (Compass1->Heading() > 360)
+            Compass1->setHeading(0);
+        HeadingLabel->setText(QString::number(Compass1->Heading()));
+    }
+    g_.RouteReady = false;
+}
+
+void TForm1::ComputeFlightTime(double fromX, double fromZ, double toX, double toZ)
+{
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    const auto r = talvane::route::ComputeFlightTime(fromX, fromZ, toX, toZ, separator);
+    KilometerEdit->setText(QString::fromStdString(r.kilometresText));
+    MilesEdit->setText(QString::fromStdString(r.milesText));
+    MPHEdit->setText(QString::fromStdString(r.timeText));
+    KormundTimeEdit->setText(QString::fromStdString(r.totalSecondsText));
+}
+
+void TForm1::CloseButtonClick() { close(); }
+
+void TForm1::ClearButtonClick()
+{
+    Guarded(this, [this] {
+        for (QLineEdit* e : {FromXEdit, FromZEdit, ToXEdit, ToZEdit, FromEdit, ToEdit})
+            e->clear();
+        ClearRoute(g_);
+        ComputeButton->setEnabled(false);
+        HeadingLabel->clear();
+        Compass1->setHeading(0);
+    });
+}
+
+void TForm1::TakeTypedPosition(QLineEdit* field, int32_t& variable)
+{
+    const std::string text = field->text().toStdString();
+    using talvane::route::TypedPositionStatus;
+    const auto typed = talvane::route::CheckTypedPosition(text);
+    switch (typed.status) {
+    case TypedPositionStatus::Empty:
+        return;
+    case TypedPositionStatus::InvalidCharacter: {
+        const auto message = talvane::route::kInvalidNumericalFormat;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QString::fromLatin1(message.data(), qsizetype(message.size())), QMessageBox::Ok, this);
+        box.exec();
+        field->clear();
+        return;
+    }
+    case TypedPositionStatus::TooLarge:
+        throw std::runtime_error(talvane::route::NotAValidIntegerMessage(text));
+    case TypedPositionStatus::Ok:
+        variable = typed.value;
+        return;
+    }
+}
+
+void TForm1::FromXEditExit() { Guarded(this, [this] { TakeTypedPosition(FromXEdit, g_.FromPosX); }); }
+void TForm1::FromZEditExit() { Guarded(this, [this] { TakeTypedPosition(FromZEdit, g_.FromPosZ); }); }
+void TForm1::ToXEditExit() { Guarded(this, [this] { TakeTypedPosition(ToXEdit, g_.ToPosX); }); }
+void TForm1::ToZEditExit() { Guarded(this, [this] { TakeTypedPosition(ToZEdit, g_.ToPosZ); }); }
+
+void TForm1::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    // A field is left when the focus goes to another control of this window;
+    // the window losing the focus, or a dialog opening, is not leaving it.
+    if (!old || !now || old == now || now->window() != this)
+        return;
+    if (old == FromXEdit)
+        FromXEditExit();
+    else if (old == FromZEdit)
+        FromZEditExit();
+    else if (old == ToXEdit)
+        ToXEditExit();
+    else if (old == ToZEdit)
+        ToZEditExit();
+}
+
+void TForm1::Button1Click()
+{
+    Guarded(this, [this] {
+        if (!mapWindow_)
+            return;
+        mapWindow_->show();
+        mapWindow_->raise();
+        mapWindow_->activateWindow();
+    });
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The main window: the place lists, the route fields, the compass and the
+// results. Handlers turn events into calls on the shared program state and
+// show what comes back; the arithmetic lives in route/.
+#include "places/Globals.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TCompass;
+class TListBox;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the layout and runs FormCreate, whose errors are shown at once.
+    explicit TForm1(Globals& globals, QWidget* parent = nullptr);
+
+    // The controls, in the order they are created.
+    QLabel* Image2 = nullptr;
+    TCompass* Compass1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* HeadingLabel = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+    QPushButton* ComputeButton = nullptr;
+    QLineEdit* FromEdit = nullptr;
+    QLineEdit* ToEdit = nullptr;
+    TListBox* AirfieldListBox = nullptr;
+    TListBox* BridgeListBox = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QLineEdit* FromXEdit = nullptr;
+    QLineEdit* FromZEdit = nullptr;
+    QLineEdit* ToXEdit = nullptr;
+    QLineEdit* ToZEdit = nullptr;
+    QPushButton* ClearButton = nullptr;
+    TListBox* CityListBox = nullptr;
+    QLineEdit* MPHEdit = nullptr;
+    QLineEdit* KormundTimeEdit = nullptr;
+    QLineEdit* MilesEdit = nullptr;
+    QLineEdit* KilometerEdit = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    void ComputeButtonClick();
+    void FormCreate();
+    void AirfieldListBoxClick();
+    void BridgeListBoxClick();
+    void ComputeAngle(double fromX, double fromZ, double toX, double toZ);
+    void ComputeFlightTime(double fromX, double fromZ, double toX, double toZ);
+    void CloseButtonClick();
+    void ClearButtonClick();
+    void FromXEditExit();
+    void FromZEditExit();
+    void ToXEditExit();
+    void ToZEditExit();
+    void CityListBoxClick();
+    void Button1Click();
+
+    // The one way a pick, from a list or from the map, reaches the route.
+    void PickEndpoint(int32_t x, int32_t z, const QString& name);
+
+    // The map window that "Select From Map" shows; it is built after this one.
+    void SetMapWindow(QWidget* mapWindow) { mapWindow_ = mapWindow; }
+
+    Globals& globals() { return g_; }
+
+private:
+    void BuildLayout();
+    void ConnectHandlers();
+    void PickRecord(int32_t x, int32_t z, const std::string& name);
+    void TakeTypedPosition(QLineEdit* field, int32_t& variable);
+    void OnFocusChanged(QWidget* old, QWidget* now);
+
+    Globals& g_;
+    QPointer<QWidget> mapWindow_;
+};

@@ -1,0 +1,46 @@
+#include "app/TListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TListBox::TListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setUniformItemSizes(true);
+}
+
+void TListBox::ReportSelection()
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return;  // a click beside the items selects nothing and picks nothing
+    emit userSelected(row(selected.first()));
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    pressedHere_ = event->button() == Qt::LeftButton;
+    QListWidget::mousePressEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The pick is made when the button comes up, so a press dragged across
+    // the list picks the one place it ends on, and a click on the place that
+    // is already selected picks it again.
+    const bool wasPressed = pressedHere_ && event->button() == Qt::LeftButton;
+    pressedHere_ = false;
+    QListWidget::mouseReleaseEvent(event);
+    if (wasPressed)
+        ReportSelection();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    QListWidgetItem* before = selectedItems().isEmpty() ? nullptr : selectedItems().first();
+    QListWidget::keyPressEvent(event);
+    QListWidgetItem* after = selectedItems().isEmpty() ? nullptr : selectedItems().first();
+    if (after && after != before)
+        ReportSelection();
+}

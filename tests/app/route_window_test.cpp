@@ -1,0 +1,305 @@
+#include "app/TForm1.h"
+#include "app/TListBox.h"
+#include "compass/TCompass.h"
+#include "support/data_folder.h"
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RouteWindow : public ::testing::Test {
+protected:
+    DataFolder folder;
+    Globals g;
+    TForm1 form{g};
+
+    void Show()
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void ClickItem(TListBox* list, int row)
+    {
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QStringList Route() const
+    {
+        return {form.FromEdit->text(), form.FromXEdit->text(), form.FromZEdit->text(),
+                form.ToEdit->text(),   form.ToXEdit->text(),   form.ToZEdit->text()};
+    }
+    QStringList Results() const
+    {
+        return {form.HeadingLabel->text(), form.KilometerEdit->text(), form.MilesEdit->text(),
+                form.MPHEdit->text(), form.KormundTimeEdit->text()};
+    }
+    // Leaves a position field with Tab, as a user would after typing.
+    void Type(QLineEdit* field, const QString& text)
+    {
+        // Offscreen, nothing gives the focus back to the window after a box
+        // closes; a window manager does that on a desktop.
+        if (!form.isActiveWindow()) {
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        }
+        field->setFocus();
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Tab);
+    }
+};
+
+TEST_F(RouteWindow, PicksFromEachListByMouseAndKeyboard)
+{
+    Show();
+    ClickItem(form.AirfieldListBox, 0);
+    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(Route(), (QStringList{"Florennes", "100000", "100000", "", "", ""}));
+    EXPECT_FALSE(form.ComputeButton->isEnabled());
+
+    ClickItem(form.CityListBox, 1);  // the list says "Dinant", the file's second town is "Dinant" too
+    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_TRUE(g.RouteReady);
+    EXPECT_TRUE(form.ComputeButton->isEnabled());
+    EXPECT_EQ(Route(), (QStringList{"Florennes", "100000", "100000", "Dinant", "300000", "400000"}));
+
+    // Arrow keys: one pick per step, and none at the end of the list.
+    ClickItem(form.BridgeListBox, 0);
+    EXPECT_EQ(form.FromEdit->text(), "Dinant");
+    QTest::keyClick(form.BridgeListBox, Qt::Key_Down);
+    EXPECT_EQ(form.ToEdit->text(), "Namur");
+    EXPECT_EQ(form.ToXEdit->text(), "-500");
+    QTest::keyClick(form.BridgeListBox, Qt::Key_Down);
+    EXPECT_EQ(form.FromEdit->text(), "Remagen");
+    EXPECT_EQ(g.PickCount, 1);
+    QTest::keyClick(form.BridgeListBox, Qt::Key_Down);
+    EXPECT_EQ(g.PickCount, 1) << "no selection change at the bottom";
+
+    // A click beside the items selects nothing and picks nothing.
+    form.AirfieldListBox->clearSelection();
+    QTest::mouseClick(form.AirfieldListBox->viewport(), Qt::LeftButton, {}, QPoint(10, 150));
+    EXPECT_EQ(g.PickCount, 1);
+}
+
+TEST_F(RouteWindow, TownsArePickedByPositionWithTheFilesName)
+{
+    Show();
+    ClickItem(form.CityListBox, 0);   // "Givet" item, file record 0 is Givet (0, 0)
+    ClickItem(form.CityListBox, 30);  // "Koln" item, the file has only three towns
+    EXPECT_EQ(Route(), (QStringList{"Givet", "0", "0", "", "0", "0"}));
+}
+
+TEST_F(RouteWindow, FillingAListFromCodeMakesNoPick)
+{
+    form.AirfieldListBox->addItem("Extra");
+    form.AirfieldListBox->setCurrentRow(0);
+    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_EQ(form.FromEdit->text(), "");
+}
+
+TEST_F(RouteWindow, StatesOfARoute)
+{
+    Show();
+    ModalAnswerer answer;
+    // From chosen: Compute does nothing.
+    form.PickEndpoint(100000, 100000, "A");
+    form.ComputeButtonClick();
+    EXPECT_EQ(Results(), (QStringList{"", "0", "0", "", "0"}));
+
+    // Ready, then Computed.
+    form.PickEndpoint(103000, 104000, "B");
+    QTest::mouseClick(form.ComputeButton, Qt::LeftButton);
+    EXPECT_EQ(Results(), (QStringList{"37", "5.00", "3.11", "0 hr. 0 min. 45 sec.", "45"}));
+    EXPECT_EQ(form.Compass1->Heading(), 37);
+    EXPECT_FALSE(g.RouteReady);
+    EXPECT_TRUE(form.ComputeButton->isEnabled());
+
+    // Computed: a typed To changes distance and time, not the heading.
+    Type(form.ToXEdit, "160000");
+    Type(form.ToZEdit, "180000");
+    form.ComputeButtonClick();
+    EXPECT_EQ(Results(), (QStringList{"37", "100.00", "62.14", "0 hr. 14 min. 55 sec.", "895"}));
+
+    // A third pick starts a new pair; the To fields keep the last To.
+    form.PickEndpoint(5, 6, "C");
+    EXPECT_EQ(Route(), (QStringList{"C", "5", "6", "B", "160000", "180000"}));
+    EXPECT_TRUE(form.ComputeButton->isEnabled());
+    form.ComputeButtonClick();
+    EXPECT_EQ(Results()[1], "100.00") << "Compute does nothing while a pair is half made";
+
+    // Both ends at one place: the error, and nothing else changes, every time.
+    form.PickEndpoint(5, 6, "C again");
+    for (int i = 0; i < 2; ++i) {
+        form.ComputeButtonClick();
+        EXPECT_EQ(answer.seen().size(), i + 1);
+        EXPECT_EQ(answer.seen().back().text, "Invalid floating point operation.");
+        EXPECT_EQ(answer.seen().back().title, "Talvane");
+        EXPECT_EQ(Results(), (QStringList{"37", "100.00", "62.14", "0 hr. 14 min. 55 sec.", "895"}));
+        EXPECT_TRUE(g.RouteReady);
+    }
+
+    // Clear: route and heading gone, results and list selections stay.
+    ClickItem(form.AirfieldListBox, 1);
+    form.ClearButtonClick();
+    EXPECT_EQ(Route(), (QStringList{"", "", "", "", "", ""}));
+    EXPECT_EQ(Results(), (QStringList{"", "100.00", "62.14", "0 hr. 14 min. 55 sec.", "895"}));
+    EXPECT_EQ(form.Compass1->Heading(), 0);
+    EXPECT_FALSE(form.ComputeButton->isEnabled());
+    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_FALSE(g.RouteReady);
+    EXPECT_EQ(g.FromPosX, 0);
+    EXPECT_EQ(g.ToPosZ, 0);
+    EXPECT_EQ(form.AirfieldListBox->currentRow(), 1);
+    EXPECT_TRUE(form.AirfieldListBox->item(1)->isSelected());
+}
+
+TEST_F(RouteWindow, EveryWorkedHeadingShowsInTheWindow)
+{
+    const struct {
+        int toX, toZ, heading;
+    } rows[] = {{100000, 101000, 0},   {101000, 101000, 45},  {101000, 100000, 90},  {101000, 99000, 135},
+                {100000, 99000, 179},  {99000, 99000, 224},   {99000, 100000, 269},  {99000, 101000, 316},
+                {100003, 100003, 46},  {103000, 104000, 37},  {103000, 96000, 143},  {97000, 96000, 216},
+                {97000, 104000, 324},  {99999, 200000, 360},  {100001, 200000, 1},   {99999, 0, 180},
+                {0, 100001, 271}};
+    for (const auto& r : rows) {
+        form.PickEndpoint(100000, 100000, "From");
+        form.PickEndpoint(r.toX, r.toZ, "To");
+        form.ComputeButtonClick();
+        EXPECT_EQ(form.HeadingLabel->text(), QString::number(r.heading)) << r.toX << "," << r.toZ;
+        EXPECT_EQ(form.Compass1->Heading(), r.heading);
+    }
+}
+
+TEST_F(RouteWindow, EveryWorkedFlightTimeShowsInTheWindowWithThePointAndTheComma)
+{
+    const struct {
+        int fx, fz, tx, tz;
+        const char *km, *miles, *time, *total;
+    } rows[] = {
+        {100000, 100000, 103000, 104000, "5.00", "3.11", "0 hr. 0 min. 45 sec.", "45"},
+        {100000, 100000, 160000, 180000, "100.00", "62.14", "0 hr. 14 min. 55 sec.", "895"},
+        {0, 0, 300000, 400000, "500.00", "310.68", "1 hr. 14 min. 34 sec.", "4474"},
+        {0, 0, 402336, 0, "402.34", "250.00", "0 hr. 59 min. 60 sec.", "3600"},
+        {0, 0, 402400, 0, "402.40", "250.04", "1 hr. 0 min. 1 sec.", "3601"},
+        {0, 0, 125, 0, "0.13", "0.08", "0 hr. 0 min. 1 sec.", "1"},
+        {0, 0, 1005, 0, "1.01", "0.62", "0 hr. 0 min. 9 sec.", "9"},
+        {0, 0, 1, 0, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
+    };
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        const QString sep = locale.decimalPoint();
+        for (const auto& r : rows) {
+            form.PickEndpoint(r.fx, r.fz, "From");
+            form.PickEndpoint(r.tx, r.tz, "To");
+            form.ComputeButtonClick();
+            EXPECT_EQ(form.KilometerEdit->text(), QString(r.km).replace(".", sep));
+            EXPECT_EQ(form.MilesEdit->text(), QString(r.miles).replace(".", sep));
+            EXPECT_EQ(form.MPHEdit->text(), r.time);
+            EXPECT_EQ(form.KormundTimeEdit->text(), r.total);
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+TEST_F(RouteWindow, TypedPositionsAreCheckedWhenTheFieldIsLeft)
+{
+    Show();
+    form.PickEndpoint(1, 2, "A");
+    form.PickEndpoint(3, 4, "B");
+    ModalAnswerer answer;
+
+    Type(form.FromXEdit, "12345");
+    EXPECT_EQ(g.FromPosX, 12345);
+    Type(form.FromZEdit, "007");
+    EXPECT_EQ(g.FromPosZ, 7);
+    EXPECT_EQ(form.FromZEdit->text(), "007");
+    Type(form.ToXEdit, "2147483647");
+    EXPECT_EQ(g.ToPosX, 2147483647);
+    Type(form.ToZEdit, "0");
+    EXPECT_EQ(g.ToPosZ, 0);
+    EXPECT_TRUE(answer.seen().isEmpty());
+
+    for (const char* bad : {"-500", "+500", "1 000", "1.5", "12a"}) {
+        Type(form.FromXEdit, bad);
+        ASSERT_FALSE(answer.seen().isEmpty()) << bad;
+        EXPECT_EQ(answer.seen().back().title, "Error");
+        EXPECT_EQ(answer.seen().back().text, "Invalid Numerical Format");
+        EXPECT_EQ(answer.seen().back().icon, QMessageBox::Critical);
+        EXPECT_EQ(answer.seen().back().buttons, QStringList{"OK"});
+        EXPECT_EQ(form.FromXEdit->text(), "") << bad;
+        EXPECT_EQ(g.FromPosX, 12345) << bad;
+    }
+    const auto boxes = answer.seen().size();
+
+    Type(form.ToXEdit, "2147483648");
+    ASSERT_EQ(answer.seen().size(), boxes + 1);
+    EXPECT_EQ(answer.seen().back().title, "Talvane");
+    EXPECT_EQ(answer.seen().back().text, "'2147483648' is not a valid integer value.");
+    EXPECT_EQ(form.ToXEdit->text(), "2147483648");
+    EXPECT_EQ(g.ToPosX, 2147483647);
+
+    // An emptied field changes nothing; typing never touches the pick state.
+    Type(form.ToZEdit, "");
+    EXPECT_EQ(g.ToPosZ, 0);
+    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_TRUE(g.RouteReady);
+    EXPECT_TRUE(form.ComputeButton->isEnabled());
+    EXPECT_EQ(form.FromEdit->text(), "A");
+    EXPECT_EQ(form.ToEdit->text(), "B");
+}
+
+TEST_F(RouteWindow, ANegativePickedPositionFailsTheCheckWhenItsFieldIsLeft)
+{
+    Show();
+    ModalAnswerer answer;
+    ClickItem(form.BridgeListBox, 1);  // Namur at (-500, 2000)
+    form.FromXEdit->setFocus();
+    QTest::keyClick(form.FromXEdit, Qt::Key_Tab);
+    ASSERT_EQ(answer.seen().size(), 1);
+    EXPECT_EQ(answer.seen()[0].text, "Invalid Numerical Format");
+    EXPECT_EQ(form.FromXEdit->text(), "");
+    EXPECT_EQ(g.FromPosX, -500);
+}
+
+TEST_F(RouteWindow, LeavingTheWindowOrClickingAnotherControlChecksOnlyTheLatter)
+{
+    Show();
+    ModalAnswerer answer;
+    form.FromXEdit->setFocus();
+    form.FromXEdit->setText("abc");
+    // Another window taking the focus is not leaving the field.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(answer.seen().isEmpty());
+    EXPECT_EQ(form.FromXEdit->text(), "abc");
+    other.hide();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // A click on another control is.
+    QTest::mouseClick(form.ClearButton, Qt::LeftButton);
+    ASSERT_EQ(answer.seen().size(), 1);
+    EXPECT_EQ(answer.seen()[0].text, "Invalid Numerical Format");
+}
+
+TEST_F(RouteWindow, AfterACutShortStartComputeShowsZeros)
+{
+    g.PickCount = 0;
+    g.RouteReady = false;
+    form.ComputeButton->setEnabled(true);
+    form.ComputeButtonClick();
+    EXPECT_EQ(Results(), (QStringList{"", "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"}));
+}
+
+}  // namespace
