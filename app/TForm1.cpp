@@ -189,11 +189,13 @@ void TForm1::BuildLayout()
                    {Label3, BridgeListBox}, {Label10, CityListBox},  {Label2, FromXEdit},
                    {Label7, FromZEdit}, {Label8, ToXEdit},          {Label9, ToZEdit},
                    {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
-                   {Label15, KilometerEdit}, {Label6, HeadingLabel}};
+                   {Label15, KilometerEdit}};
     for (const auto& b : buddies) {
         b.label->setBuddy(b.field);
         b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
     }
+    // The heading label keeps its number as its name; "Heading" labels it.
+    Label6->setBuddy(HeadingLabel);
 }
 
 void TForm1::ConnectHandlers()

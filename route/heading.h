@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace talvane::route {
+
+// Shown instead of a heading when the two points coincide (the bearing is
+// 0/0) or the coordinates are not finite.
+inline constexpr std::string_view kInvalidFloatingPointOperation =
+    "Invalid floating point operation";
+
+struct HeadingResult {
+  std::optional<int> degrees;  // 0..360, clockwise from north (+Z)
+  std::string_view error;      // set exactly when degrees is empty
+};
+
+// Compass heading from one map point to another, X growing east and Z north.
+// The result is truncated, not rounded, and keeps the game's quirks: due
+// north reads 0 when approached from the east side and 360 from the west.
+HeadingResult ComputeHeading(double fromX, double fromZ, double toX,
+                             double toZ);
+
+}  // namespace talvane::route

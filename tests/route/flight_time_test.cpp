@@ -1,0 +1,187 @@
+#include "route/flight_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace talvane::route {
+namespace {
+
+struct RouteCase {
+  double fromX, fromZ, toX, toZ;
+  const char* kilometres;  // with '.' standing for the separator
+  const char* miles;
+  const char* time;
+  const char* totalSeconds;
+};
+
+std::string WithSeparator(std::string text, std::string_view separator) {
+  const auto point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, separator);
+  return text;
+}
+
+void ExpectRoutes(std::initializer_list<RouteCase> cases,
+                  std::string_view separator) {
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.fromX << ", " << c.fromZ << ") -> (" << c.toX
+                 << ", " << c.toZ << "), separator \"" << separator << "\"");
+    const FlightTime result =
+        ComputeFlightTime(c.fromX, c.fromZ, c.toX, c.toZ, separator);
+    EXPECT_EQ(result.kilometresText, WithSeparator(c.kilometres, separator));
+    EXPECT_EQ(result.milesText, WithSeparator(c.miles, separator));
+    EXPECT_EQ(result.timeText, c.time);
+    EXPECT_EQ(result.totalSecondsText, c.totalSeconds);
+  }
+}
+
+// 402336 m is 250 miles, 3599.99 s: the seconds round up to "60 sec." while
+// the total still reads 3600. 125 m and 1005 m put the kilometres on a half
+// hundredth.
+TEST(ComputeFlightTime, WorkedRoutesWithPointAndComma) {
+  const std::initializer_list<RouteCase> routes = {
+      {100000, 100000, 103000, 104000, "5.00", "3.11",
+       "0 hr. 0 min. 45 sec.", "45"},
+      {100000, 100000, 160000, 180000, "100.00", "62.14",
+       "0 hr. 14 min. 55 sec.", "895"},
+      {0, 0, 300000, 400000, "500.00", "310.68", "1 hr. 14 min. 34 sec.",
+       "4474"},
+      {0, 0, 402336, 0, "402.34", "250.00", "0 hr. 59 min. 60 sec.", "3600"},
+      {0, 0, 402400, 0, "402.40", "250.04", "1 hr. 0 min. 1 sec.", "3601"},
+      {0, 0, 125, 0, "0.13", "0.08", "0 hr. 0 min. 1 sec.", "1"},
+      {0, 0, 1005, 0, "1.01", "0.62", "0 hr. 0 min. 9 sec.", "9"},
+      {0, 0, 1, 0, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
+      {100000, 100000, 100000, 100000, "0.00", "0.00", "0 hr. 0 min. 0 sec.",
+       "0"},
+  };
+  ExpectRoutes(routes, ".");
+  ExpectRoutes(routes, ",");
+}
+
+// Points picked so that the flight time is exactly 140.5 s and 3277.5 s.
+// Any slip upstream (a skipped narrowing to double, 3.28083 or 366.6667 as a
+// double, 1100/3 for the speed) moves the time off the half second, and
+// rounding the half away from zero instead of to even shows as well.
+TEST(ComputeFlightTime, HalfSecondTimesExposeEveryRoundingStep) {
+  const FlightTime first =
+      ComputeFlightTime(0.0081873600643552584, 0.00651072418154493,
+                        15629.441746029401, 1511.2761522763785);
+  EXPECT_EQ(first.seconds, 140.5);
+  EXPECT_EQ(first.timeText, "0 hr. 2 min. 20 sec.");
+  EXPECT_EQ(first.totalSecondsText, "140");
+  EXPECT_EQ(first.kilometresText, "15.70");
+  EXPECT_EQ(first.milesText, "9.76");
+
+  const FlightTime second =
+      ComputeFlightTime(0.0051691726138192815, 0.0063070536780925604,
+                        66725.7852088051, 360165.74437602895);
+  EXPECT_EQ(second.seconds, 3277.5);
+  EXPECT_EQ(second.timeText, "0 hr. 54 min. 38 sec.");
+  EXPECT_EQ(second.totalSecondsText, "3278");
+  EXPECT_EQ(second.kilometresText, "366.29");
+  EXPECT_EQ(second.milesText, "227.60");
+}
+
+TEST(FormatTwoDecimals, RoundsThe18DigitValueHalfUp) {
+  const struct {
+    long double value;
+    const char* text;
+  } cases[] = {
+      {0.0L, "0.00"},
+      {0.125L, "0.13"},  // exact half: away from zero, not to even
+      {2.675L, "2.68"},
+      {1.005L, "1.01"},  // just below 1.005 in binary, 1.005 in 18 digits
+      // One unit below 0.125 is 0.12499999999999999999...: its 18 digits
+      // already read 0.125. Ten units below, they do not.
+      {std::nextafter(0.125L, 0.0L), "0.13"},
+      {0.125L - 1e-17L, "0.12"},
+      {0.005L, "0.01"},
+      {0.0049999L, "0.00"},
+      {0.001L, "0.00"},
+      {9.995L, "10.00"},
+      {99999.995L, "100000.00"},
+      {3000000.0L, "3000000.00"},
+      {-1.005L, "-1.01"},
+      {-0.001L, "0.00"},
+      // Exactly halfway at the 18th digit: that step goes to even (.12),
+      // only the step to hundredths goes away from zero.
+      {1000000000000000.125L, "1000000000000000.12"},
+      {1000000000000000.375L, "1000000000000000.38"},
+      // From 1e17 on, the 18 digits end left of the point.
+      {123456789012345678.0L, "123456789012345678.00"},
+      {1234567890123456789.0L, "1234567890123456790.00"},
+      {1e20L, "100000000000000000000.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "value " << static_cast<double>(c.value));
+    EXPECT_EQ(FormatTwoDecimals(c.value, "."), c.text);
+  }
+  EXPECT_EQ(FormatTwoDecimals(1234.565L, ","), "1234,57");
+  EXPECT_EQ(FormatTwoDecimals(1234.565L, "\xd9\xab"), "1234\xd9\xab" "57");
+}
+
+// The straightforward way to get the same text: print 18 significant digits,
+// then round that decimal string. FormatTwoDecimals does it in integer
+// arithmetic for speed, which is easy to get subtly wrong.
+std::string ReferenceTwoDecimals(long double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
+  const int exponent = std::atoi(buffer + 20);
+  if (exponent < -4) return "0.00";
+  // Leading zeros take any carry; the first printed digit is worth
+  // 10^exponent, so hundredths end at index 4 + exponent + 2.
+  std::string digits = "0000";
+  digits.push_back(buffer[0]);
+  digits.append(buffer + 2, 17);
+  const auto end = static_cast<std::size_t>(4 + exponent + 3);
+  if (digits.size() <= end) digits.resize(end + 1, '0');
+  const bool up = digits[end] >= '5';
+  digits.resize(end);
+  for (auto i = digits.size(); up && i-- > 0;) {
+    if (digits[i] == '9') {
+      digits[i] = '0';
+    } else {
+      ++digits[i];
+      break;
+    }
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 3));
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return std::string(value < 0 && !zero ? "-" : "") +
+         digits.substr(0, digits.size() - 2) + "." +
+         digits.substr(digits.size() - 2);
+}
+
+// Values around every kind of half hundredth, from below a thousandth up to
+// past 1e17 where the exact-integer path hands over to printing.
+TEST(FormatTwoDecimals, AgreesWithPrintingEighteenDigits) {
+  std::mt19937_64 random(20240601);
+  std::uniform_int_distribution<long long> mantissa(0, 999999);
+  for (int decade = -4; decade <= 18; ++decade) {
+    for (int i = 0; i < 200; ++i) {
+      const long double scale = std::pow(10.0L, decade);
+      const long double base = mantissa(random) * scale / 1e6L;
+      // Every other value sits on a half hundredth (x.xx5), the case where
+      // the 18-digit step decides; then walk across it in binary.
+      long double near =
+          i % 2 == 0 ? base : std::floor(base * 100) / 100 + 0.005L;
+      for (int step = 0; step < 16; ++step) near = std::nextafter(near, 0.0L);
+      for (int step = 0; step < 32; ++step) {
+        SCOPED_TRACE(testing::Message() << "value "
+                                        << static_cast<double>(near));
+        ASSERT_EQ(FormatTwoDecimals(near, "."), ReferenceTwoDecimals(near));
+        ASSERT_EQ(FormatTwoDecimals(-near, "."), ReferenceTwoDecimals(-near));
+        near = std::nextafter(near, 1e30L);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvane::route
