@@ -137,6 +137,16 @@ TEST(MainWindow, LayoutAsDrawn)
         EXPECT_GE(l->width(), fm.horizontalAdvance(l->text())) << l->objectName().toStdString();
         EXPECT_TRUE(QRect(QPoint(0, 0), form.size()).contains(l->geometry())) << l->objectName().toStdString();
     }
+    // Nor does a label run into a neighbouring control.
+    for (QLabel* l : form.findChildren<QLabel*>()) {
+        if (l == form.Image2)
+            continue;
+        for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != l && w != form.Image2 && w != form.Compass1) {
+                EXPECT_FALSE(l->geometry().intersects(w->geometry()))
+                    << l->objectName().toStdString() << " overlaps " << w->objectName().toStdString();
+            }
+    }
     EXPECT_EQ(form.Label12->width(), 113);
     EXPECT_TRUE(form.Label12->wordWrap());
 
