@@ -1,0 +1,214 @@
+#include "map/BmpFile.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kNotValid = "Bitmap image is not valid";
+constexpr const char* kReadError = "Stream read error";
+
+constexpr int64_t kFileHeaderSize = 14;
+// The info header sizes Qt's reader understands: OS/2 1.x, Windows 3.x,
+// OS/2 2.x, Windows 4 and 5. Anything else it would refuse without saying why.
+constexpr uint32_t kCoreHeader = 12;
+constexpr uint32_t kV4Header = 108;
+constexpr std::array<uint32_t, 5> kKnownHeaders = {kCoreHeader, 40, 64, kV4Header, 124};
+constexpr int64_t kMaskBytes = 12;
+constexpr int64_t kMaxColors = 256;
+// Enough for the longest file header, info header, masks and colour table.
+constexpr std::size_t kHeadBytes = std::size_t(kFileHeaderSize + 124 + kMaskBytes + kMaxColors * 4);
+// Qt refuses to allocate more than this for one picture. kMaxBmpPixels in
+// 32-bit pixels is 64 MB, so this only ever stops a picture we let through
+// by mistake.
+constexpr int kAllocationLimitMb = 128;
+
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
+
+uint32_t U16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t U32(const unsigned char* p) { return U16(p) | U16(p + 2) << 16; }
+
+struct PixelLayout {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool runLength = false;
+};
+
+void Need(int64_t fileSize, int64_t end)
+{
+    if (fileSize < end)
+        throw BmpLoadError(kReadError);
+}
+
+// Every check Qt's reader makes silently, and the ones it leaves out, in the
+// order the file is read: a file that ends before a field is cut short, a
+// field that is there but wrong makes the file no bitmap.
+PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int64_t fileSize)
+{
+    if (std::memcmp(head, "BM", std::min<std::size_t>(headLength, 2)) != 0)
+        throw BmpLoadError(kNotValid);
+    Need(fileSize, kFileHeaderSize + 4);
+    const int64_t pixelOffset = U32(head + 10);
+    const uint32_t headerSize = U32(head + 14);
+    if (std::find(kKnownHeaders.begin(), kKnownHeaders.end(), headerSize) == kKnownHeaders.end())
+        throw BmpLoadError(kNotValid);
+    Need(fileSize, kFileHeaderSize + headerSize);
+
+    const unsigned char* info = head + kFileHeaderSize;
+    int64_t width = 0;
+    int64_t height = 0;
+    uint32_t planes = 0;
+    uint32_t bits = 0;
+    uint32_t compression = kRgb;
+    uint32_t dataSize = 0;
+    uint32_t colorsUsed = 0;
+    if (headerSize == kCoreHeader) {
+        // Qt reads these as signed, so a "width" of 40000 is no picture to it.
+        width = int16_t(U16(info + 4));
+        height = int16_t(U16(info + 6));
+        planes = U16(info + 8);
+        bits = U16(info + 10);
+    } else {
+        width = int32_t(U32(info + 4));
+        height = int32_t(U32(info + 8));
+        planes = U16(info + 12);
+        bits = U16(info + 14);
+        compression = U32(info + 16);
+        dataSize = U32(info + 20);
+        colorsUsed = U32(info + 32);
+    }
+
+    const bool bitsExist = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    const bool runLength = compression == kRle8 || compression == kRle4;
+    const bool compressionFits = compression == kRgb || (compression == kRle8 && bits == 8) ||
+                                 (compression == kRle4 && bits == 4) ||
+                                 (compression == kBitFields && (bits == 16 || bits == 32));
+    // Run-length rows are always stored bottom row first; a "top-down" one
+    // is a writer's mistake that Qt would turn upside down without a word.
+    if (width <= 0 || height == 0 || planes != 1 || !bitsExist || !compressionFits || (runLength && height < 0))
+        throw BmpLoadError(kNotValid);
+    int64_t colors = 0;
+    if (bits <= 8) {
+        colors = colorsUsed != 0 ? int64_t(colorsUsed) : int64_t(1) << bits;
+        if (colors > kMaxColors)
+            throw BmpLoadError(kNotValid);
+    }
+    const int64_t rows = height < 0 ? -height : height;
+    if (width * rows > kMaxBmpPixels)
+        throw BmpLoadError("Bitmap image of " + std::to_string(width) + " x " + std::to_string(rows) +
+                           " pixels is too large");
+
+    int64_t headersEnd = kFileHeaderSize + headerSize;
+    if (compression == kBitFields && headerSize < kV4Header)
+        headersEnd += kMaskBytes;
+    headersEnd += colors * (headerSize == kCoreHeader ? 3 : 4);
+    Need(fileSize, headersEnd);
+
+    // Qt starts the rows at the stated offset only when it lies beyond the
+    // colour table, and right after the table otherwise.
+    const int64_t pixelStart = std::max(pixelOffset, headersEnd);
+    if (runLength) {
+        // The shortest run-length picture is the two-byte end code.
+        Need(fileSize, pixelStart + std::max<int64_t>(dataSize, 2));
+    } else {
+        const int64_t rowBytes = (width * bits + 31) / 32 * 4;
+        Need(fileSize, pixelStart + rowBytes * rows);
+    }
+    return {int32_t(width), int32_t(height), runLength};
+}
+
+std::string ReasonText(int err)
+{
+    std::string reason = std::strerror(err);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+[[noreturn]] void ThrowCannotOpen(const std::string& path, int err)
+{
+    throw BmpLoadError("Cannot open file \"" + path + "\". " + ReasonText(err));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+QImage LoadBmpFile(const std::string& path)
+{
+    // Non-blocking, so that a FIFO put in the picture's place cannot hang
+    // start-up; it is refused below as no regular file.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        ThrowCannotOpen(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        ThrowCannotOpen(path, errno);
+    if (S_ISDIR(st.st_mode))
+        ThrowCannotOpen(path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw BmpLoadError(kNotValid);
+    const int64_t fileSize = st.st_size;
+    if (fileSize == 0)
+        return {};
+
+    std::array<unsigned char, kHeadBytes> head{};
+    const std::size_t wanted = std::size_t(std::min<int64_t>(fileSize, int64_t(head.size())));
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(fd.get(), head.data() + got, wanted - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowCannotOpen(path, errno);
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    // A file that shrank since fstat is judged by what could be read.
+    const PixelLayout layout = CheckHeaders(head.data(), got, got < wanted ? int64_t(got) : fileSize);
+
+    QFile device;
+    if (!device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw BmpLoadError(kReadError);
+    QImageReader reader(&device, "bmp");
+    reader.setAllocationLimit(kAllocationLimitMb);
+    QImage image;
+    if (layout.runLength) {
+        // Qt decodes runs into the picture it is given when the size and
+        // format match, and leaves the pixels that the runs skip as they
+        // were: cleared here, they show the first colour of the table as
+        // Windows shows them, rather than leftover memory.
+        image = QImage(layout.width, layout.height, QImage::Format_Indexed8);
+        if (image.isNull())
+            throw BmpLoadError(kNotValid);
+        image.setColorCount(int(kMaxColors));
+        image.fill(0);
+    }
+    if (!reader.read(&image) || image.isNull())
+        throw BmpLoadError(kNotValid);
+    return image;
+}

@@ -1,0 +1,234 @@
+#include "map/TForm2.h"
+
+#include "app/ErrorBox.h"
+#include "app/TForm1.h"
+#include "map/BmpFile.h"
+#include "map/TMapImage.h"
+#include "places/Loaders.h"
+#include "places/MapCoords.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// 997 x 720 outside, less a usual frame (4 pixels a side) and title bar (19).
+constexpr int kClientWidth = 989;
+constexpr int kClientHeight = 693;
+constexpr QPoint kWindowPos(14, 9);
+
+// The scrollable area ends where MapPanel does.
+constexpr QRect kMapPanelRect(3, 1, 1154, 750);
+constexpr QSize kContentSize(kMapPanelRect.x() + kMapPanelRect.width(), kMapPanelRect.y() + kMapPanelRect.height());
+constexpr QRect kImageRect(2, 2, 1149, 741);
+constexpr QRect kLabel1Rect(466, 724, 39, 13);
+constexpr QRect kLabel2Rect(596, 724, 39, 13);
+// Where the map first opens: on the airfields rather than the empty corner.
+constexpr int kStartScrollX = 185;
+constexpr int kStartScrollY = 79;
+
+// A pointer in the last column or on the bottom row of the picture is not
+// taken: the pick there would fall off the map's game area.
+constexpr int kPickColumns = 1148;
+constexpr int kPickRows = MapBottomY;
+
+constexpr int kMarkerHalf = 4;
+constexpr int kMarkerPen = 2;
+
+const QColor kSilver(192, 192, 192);
+const QColor kAlliedColor(0, 0, 255);
+const QColor kAxisColor(255, 0, 0);
+
+QFont MapFont(int pixelSize)
+{
+    QFont f;
+    // Drawn in MS Sans Serif; Liberation Sans has the closest widths of the free fonts.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+
+void FillWith(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setBackgroundRole(QPalette::Window);
+    w->setAutoFillBackground(true);
+}
+
+int LabelValue(const QLabel* label)
+{
+    bool ok = false;
+    const int value = label->text().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error("'" + label->text().toStdString() + "' is not a valid integer value");
+    return value;
+}
+
+}  // namespace
+
+TForm2::TForm2(Globals& globals, TForm1& form1, QWidget* parent)
+    : QWidget(parent, Qt::Window), g_(globals), form1_(form1)
+{
+    setObjectName(QStringLiteral("Form2"));
+    // Only the main window keeps the program running, and closing this one
+    // must leave it whole for the next "Select From Map".
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildLayout();
+    connect(Image1, &TMapImage::pointerMoved, this, &TForm2::Image1MouseMove);
+    connect(Image1, &TMapImage::clicked, this, &TForm2::Image1Click);
+    // No window is up yet, so the box has no parent; the map window is still
+    // built whole and picking works even without a picture.
+    Guarded(nullptr, [this] { FormCreate(); });
+}
+
+void TForm2::BuildLayout()
+{
+    setWindowTitle(QString::fromLatin1(kApplicationTitle) + QStringLiteral("  Select From Map"));
+    move(kWindowPos);
+    resize(kClientWidth, kClientHeight);
+    FillWith(this, kSilver);
+    setFont(MapFont(16));
+
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    FillWith(ScrollBox->viewport(), kSilver);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MapContent"));
+    content->resize(kContentSize);
+    FillWith(content, kSilver);
+
+    MapPanel = new QFrame(content);
+    MapPanel->setObjectName(QStringLiteral("MapPanel"));
+    MapPanel->setGeometry(kMapPanelRect);
+    MapPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    MapPanel->setLineWidth(1);
+    FillWith(MapPanel, kSilver);
+
+    Image1 = new TMapImage(MapPanel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(kImageRect);
+    Image1->setAccessibleName(QStringLiteral("Map"));
+    Image1->setAccessibleDescription(QStringLiteral("Click a point to pick it as the next end of the route"));
+
+    auto hiddenLabel = [this](const char* name, const QRect& rect) {
+        auto* l = new QLabel(QStringLiteral("0"), MapPanel);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(rect);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(MapFont(11));
+        FillWith(l, Qt::white);
+        l->hide();
+        return l;
+    };
+    Label1 = hiddenLabel("Label1", kLabel1Rect);
+    Label2 = hiddenLabel("Label2", kLabel2Rect);
+
+    ScrollBox->setWidget(content);
+}
+
+void TForm2::FormCreate()
+{
+    MapBitmap = QImage();
+    MapBitmap = LoadBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"));
+    DrawAirfields();
+    QImage shown(kImageRect.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter painter(&shown);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), MapBitmap);
+    }
+    Image1->setPicture(shown);
+}
+
+void TForm2::DrawAirfields()
+{
+    if (MapBitmap.isNull())
+        return;  // an empty picture: every marker would be clipped away
+    if (MapBitmap.format() != QImage::Format_RGB32)
+        MapBitmap.convertTo(QImage::Format_RGB32);
+    QPainter painter(&MapBitmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::black, kMarkerPen);
+    // Square corners: the default bevel join would nick one pixel off each.
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setBrush(Qt::white);
+    const int count = std::clamp(g_.AirfieldCount, 0, AirfieldCapacity);
+    for (int i = 0; i < count; ++i) {
+        const TAirfieldRec& a = g_.Airfields[std::size_t(i)];
+        // Any other side keeps the colour of the airfield before it.
+        if (a.Side == "Allied")
+            pen.setColor(kAlliedColor);
+        else if (a.Side == "Axis")
+            pen.setColor(kAxisColor);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf));
+    }
+}
+
+void TForm2::FormClose() {}
+
+void TForm2::Image1MouseMove(int x, int y)
+{
+    Guarded(this, [&] {
+        MouseX = x;
+        MouseY = y;
+        if (x >= 0 && x < kPickColumns && y >= 0 && y < kPickRows) {
+            Label1->setText(QString::number(x + 1));
+            Label2->setText(QString::number(y + 1));
+        }
+    });
+}
+
+void TForm2::Image1Click()
+{
+    Guarded(this, [this] {
+        PickPixelX = LabelValue(Label1);
+        PickPixelZ = MapBottomY - LabelValue(Label2);
+        GetFromMap();
+    });
+}
+
+void TForm2::GetFromMap()
+{
+    const GamePos pos = MapToGame(PickPixelX, PickPixelZ);
+    form1_.PickEndpoint(pos.X, pos.Z, QStringLiteral("Selected From Map"));
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only the first time: the map opens again where the user left it.
+    // By now the scroll bars know their range, which clamps the start.
+    if (!scrollPlaced_) {
+        scrollPlaced_ = true;
+        ScrollBox->horizontalScrollBar()->setValue(kStartScrollX);
+        ScrollBox->verticalScrollBar()->setValue(kStartScrollY);
+    }
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    Guarded(this, [this] { FormClose(); });
+    // Accepted, and not deleted on close: the window is only hidden.
+    event->accept();
+}

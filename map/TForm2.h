@@ -1,0 +1,57 @@
+#pragma once
+// The map window: the map picture with a marker on every airfield. A click
+// on it picks the next end of the route at that point, through the main
+// window, exactly as a pick from one of its lists does.
+#include "places/Globals.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class QFrame;
+class QLabel;
+class QScrollArea;
+class TForm1;
+class TMapImage;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // Built hidden, right after the main window; reads the map picture at
+    // once and shows any error before the main window appears.
+    TForm2(Globals& globals, TForm1& form1, QWidget* parent = nullptr);
+
+    // The scrolling client area, and the controls in the order they are created.
+    QScrollArea* ScrollBox = nullptr;
+    QFrame* MapPanel = nullptr;
+    TMapImage* Image1 = nullptr;
+    // Never shown: they hold the last position on the map that can be picked.
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+
+    // The picture as read, with the airfield markers drawn on it.
+    QImage MapBitmap;
+    int32_t MouseX = 0;
+    int32_t MouseY = 0;
+    int32_t PickPixelX = 0;
+    int32_t PickPixelZ = 0;
+
+    void FormCreate();
+    void DrawAirfields();
+    void FormClose();
+    void Image1MouseMove(int x, int y);
+    void Image1Click();
+    void GetFromMap();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+
+    Globals& g_;
+    TForm1& form1_;
+    bool scrollPlaced_ = false;
+};
