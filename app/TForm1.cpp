@@ -244,40 +244,34 @@ void TForm1::PickEndpoint(int32_t x, int32_t z, const QString& name)
     ComputeButton->setEnabled(true);
 }
 
-void TForm1::PickRecord(int32_t x, int32_t z, const std::string& name) { PickEndpoint(x, z, FromFile(name)); }
-
-void TForm1::AirfieldListBoxClick()
+namespace {
+// The selected item's record, or none when the list shows no selection or
+// the row lies beyond what the table holds.
+template <class Record, std::size_t N>
+const Record* SelectedRecord(const TListBox* list, const std::array<Record, N>& table, int count)
 {
-    Guarded(this, [this] {
-        const int i = AirfieldListBox->currentRow();
-        if (i < 0 || i >= g_.AirfieldCount || !AirfieldListBox->item(i)->isSelected())
-            return;
-        const TAirfieldRec& r = g_.Airfields[std::size_t(i)];
-        PickRecord(r.X, r.Z, r.Name);
+    const int i = list->currentRow();
+    if (i < 0 || i >= count || i >= int(N) || !list->item(i)->isSelected())
+        return nullptr;
+    return &table[std::size_t(i)];
+}
+}  // namespace
+
+template <class Record, std::size_t N>
+void TForm1::PickFromList(const TListBox* list, const std::array<Record, N>& table, int count)
+{
+    Guarded(this, [&] {
+        if (const Record* r = SelectedRecord(list, table, count))
+            PickEndpoint(r->X, r->Z, FromFile(r->Name));
     });
 }
 
-void TForm1::BridgeListBoxClick()
-{
-    Guarded(this, [this] {
-        const int i = BridgeListBox->currentRow();
-        if (i < 0 || i >= g_.BridgeCount || !BridgeListBox->item(i)->isSelected())
-            return;
-        const TBridgeRec& r = g_.Bridges[std::size_t(i)];
-        PickRecord(r.X, r.Z, r.Name);
-    });
-}
+void TForm1::AirfieldListBoxClick() { PickFromList(AirfieldListBox, g_.Airfields, g_.AirfieldCount); }
 
-void TForm1::CityListBoxClick()
-{
-    Guarded(this, [this] {
-        const int i = CityListBox->currentRow();
-        if (i < 0 || i >= CityCapacity || !CityListBox->item(i)->isSelected())
-            return;
-        const TCityRec& r = g_.Cities[std::size_t(i)];
-        PickRecord(r.X, r.Z, r.Name);
-    });
-}
+void TForm1::BridgeListBoxClick() { PickFromList(BridgeListBox, g_.Bridges, g_.BridgeCount); }
+
+// The city list always holds its 38 towns; each picks its record, read or not.
+void TForm1::CityListBoxClick() { PickFromList(CityListBox, g_.Cities, CityCapacity); }
 
 void TForm1::ComputeButtonClick()
 {

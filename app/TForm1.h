@@ -85,7 +85,8 @@ public:
 private:
     void BuildLayout();
     void ConnectHandlers();
-    void PickRecord(int32_t x, int32_t z, const std::string& name);
+    template <class Record, std::size_t N>
+    void PickFromList(const TListBox* list, const std::array<Record, N>& table, int count);
     void TakeTypedPosition(QLineEdit* field, int32_t& variable);
     void OnFocusChanged(QWidget* old, QWidget* now);
 
