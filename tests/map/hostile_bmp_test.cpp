@@ -1,0 +1,137 @@
+// Every damaged picture of tools/hostile_bmps.cpp, put in a working folder
+// as ColorMap.bmp and opened by the real windows as start-up opens them.
+// The files are read back from disk, with the manifest the generator
+// writes, so what is checked is exactly what make_hostile_bmps hands out.
+#include "app/TForm1.h"
+#include "map/TForm2.h"
+#include "map/TMapImage.h"
+#include "support/data_folder.h"
+#include "support/modal.h"
+#include "tools/hostile_bmps.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace talvane::tools;
+
+struct ManifestLine {
+    std::string file;
+    std::string what;
+    std::string expected;
+};
+
+std::vector<ManifestLine> ReadManifest(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header line
+    std::vector<ManifestLine> out;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        ManifestLine m;
+        std::getline(fields, m.file, '\t');
+        std::getline(fields, m.what, '\t');
+        std::getline(fields, m.expected, '\t');
+        out.push_back(m);
+    }
+    return out;
+}
+
+bool IsKnownMessage(const std::string& text)
+{
+    static const QRegularExpression tooLarge(QStringLiteral("^Bitmap image of [1-9][0-9]* x [1-9][0-9]* pixels is too large\\.$"));
+    return text == kBmpNotValid || text == kBmpReadError || text == kBmpNoBox ||
+           tooLarge.match(QString::fromStdString(text)).hasMatch();
+}
+
+void MoveTo(QWidget* w, QPoint p)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+bool SameTables(const Globals& a, const Globals& b)
+{
+    return a.Bridges == b.Bridges && a.BridgeCount == b.BridgeCount && a.Airfields == b.Airfields &&
+           a.AirfieldCount == b.AirfieldCount && a.Cities == b.Cities && a.CityCount == b.CityCount;
+}
+
+TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
+{
+    TempDir generated;
+    WriteHostileBmps(generated.path(), HostileBmps());
+    const std::vector<ManifestLine> manifest = ReadManifest(generated.path() / "cases.tsv");
+    ASSERT_EQ(manifest.size(), HostileBmps().size()) << "the manifest lists every picture once";
+
+    DataFolder folder;
+    Globals reference;
+    {
+        ModalAnswerer answer;
+        TForm1 form1(reference);
+        ASSERT_TRUE(answer.seen().isEmpty());
+    }
+
+    for (const ManifestLine& c : manifest) {
+        SCOPED_TRACE(c.file + ": " + c.what);
+        ASSERT_TRUE(IsKnownMessage(c.expected)) << c.expected;
+        std::filesystem::copy_file(generated.path() / c.file, folder.path() / "ColorMap.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+
+        Globals g;
+        ModalAnswerer answer;
+        TForm1 form1(g);
+        TForm2 form2(g, form1);
+        form1.SetMapWindow(&form2);
+        const QList<SeenBox> boxes = answer.seen();
+
+        if (c.expected == kBmpNoBox) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
+            EXPECT_EQ(form2.Image1->picture().size(), QSize(1149, 741));
+        } else {
+            EXPECT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes.value(0).text.toStdString(), c.expected);
+            EXPECT_EQ(boxes.value(0).title, "Talvane");
+            EXPECT_EQ(boxes.value(0).icon, QMessageBox::Critical);
+            EXPECT_TRUE(form2.MapBitmap.isNull());
+            EXPECT_TRUE(form2.Image1->picture().isNull());
+        }
+        EXPECT_TRUE(SameTables(g, reference));
+
+        // Then a whole route, picked on the map and computed, with no box.
+        form1.show();
+        form1.Button1Click();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form2));
+        MoveTo(form2.Image1, {100, 100});
+        QTest::mouseClick(form2.Image1, Qt::LeftButton, {}, {100, 100});
+        EXPECT_EQ(form1.FromEdit->text(), "Selected From Map");
+        EXPECT_EQ(form1.FromXEdit->text(), "20432");  // pixel 101 of the map
+        MoveTo(form2.Image1, {400, 300});
+        QTest::mouseClick(form2.Image1, Qt::LeftButton, {}, {400, 300});
+        EXPECT_EQ(form1.ToEdit->text(), "Selected From Map");
+        ASSERT_TRUE(form1.ComputeButton->isEnabled());
+        QTest::mouseClick(form1.ComputeButton, Qt::LeftButton);
+        EXPECT_FALSE(form1.HeadingLabel->text().isEmpty());
+        EXPECT_NE(form1.KilometerEdit->text(), "0");
+        EXPECT_EQ(answer.seen().size(), boxes.size());
+        EXPECT_TRUE(SameTables(g, reference));
+        form2.close();
+    }
+}
+
+}  // namespace
