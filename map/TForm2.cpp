@@ -76,6 +76,22 @@ int LabelValue(const QLabel* label)
     return value;
 }
 
+// The map from its top-left corner on white. A map of exactly the picture's
+// size is the picture itself: sharing its pixels (QImage copies on write)
+// spares start-up a second buffer of 2.5 to 3.4 MB, its fill and the copy.
+QImage ShownPicture(const QImage& map)
+{
+    if (map.size() == kImageRect.size() &&
+        (map.format() == QImage::Format_RGB32 || map.format() == QImage::Format_RGB888))
+        return map;
+    QImage shown(kImageRect.size(), QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), map);
+    return shown;
+}
+
 }  // namespace
 
 TForm2::TForm2(Globals& globals, TForm1& form1, QWidget* parent)
@@ -150,21 +166,16 @@ void TForm2::FormCreate()
     MapBitmap = QImage();
     MapBitmap = LoadBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"));
     DrawAirfields();
-    QImage shown(kImageRect.size(), QImage::Format_RGB32);
-    shown.fill(Qt::white);
-    {
-        QPainter painter(&shown);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), MapBitmap);
-    }
-    Image1->setPicture(shown);
+    Image1->setPicture(ShownPicture(MapBitmap));
 }
 
 void TForm2::DrawAirfields()
 {
     if (MapBitmap.isNull())
         return;  // an empty picture: every marker would be clipped away
-    if (MapBitmap.format() != QImage::Format_RGB32)
+    // A 24-bit map is painted on as it is: converting it would only cost
+    // time and a third more memory. Other depths cannot all be painted on.
+    if (MapBitmap.format() != QImage::Format_RGB32 && MapBitmap.format() != QImage::Format_RGB888)
         MapBitmap.convertTo(QImage::Format_RGB32);
     QPainter painter(&MapBitmap);
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the benchmarks into build-bench (or the folder given) and runs them:
+# every figure beside its floor, in one process, the repetitions of all of
+# them interleaved at random so that load on the machine hits subject and
+# floor alike. bench_windows ends with the table of medians, ratios and
+# targets; it exits 1 when a target is missed.
+#
+#   scripts/bench.sh [build-dir]
+#   REPS=21 MIN_TIME=0.1 WAIT_QUIET=600 BUILD_TYPE=Release scripts/bench.sh build-release
+#
+# Run it on a quiet machine (how busy it is is printed before and after; see
+# WAIT_QUIET); start-up
+# time and peak memory are measured from outside by scripts/startup.sh.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+reps="${REPS:-21}"
+min_time="${MIN_TIME:-0.1}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench_windows bench_route
+
+# Share of both cores busy over one second, from /proc/stat.
+busy_percent() {
+  local a b
+  a=($(head -n1 /proc/stat)); sleep 1; b=($(head -n1 /proc/stat))
+  local total=0 idle=$(( (b[4] + b[5]) - (a[4] + a[5]) )) i
+  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
+  echo $(( total > 0 ? 100 * (total - idle) / total : 0 ))
+}
+# With WAIT_QUIET=N, waits up to N seconds for the machine to fall below 10 % busy.
+wait_quiet() {
+  local deadline=$((SECONDS + ${WAIT_QUIET:-0})) busy
+  while busy="$(busy_percent)"; [ "$busy" -ge 10 ] && [ "$SECONDS" -lt "$deadline" ]; do :; done
+  echo "$busy"
+}
+
+echo "machine busy before: $(wait_quiet) % of $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))"
+status=0
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_windows" \
+  --benchmark_repetitions="$reps" \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="$min_time" \
+  --benchmark_display_aggregates_only=true || status=$?
+# The route arithmetic beside the two x87 operations it is built on.
+"$build/bench/bench_route" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="$min_time" --benchmark_display_aggregates_only=true
+echo "machine busy after:  $(busy_percent) %"
+exit "$status"

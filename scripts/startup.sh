@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Start-up time and peak memory of Talvane beside the minimal Qt window
+# (bench/minimal_window.cpp), seen from outside: both run under one Xvfb
+# server, their runs interleaved so that load on the machine hits both, and
+# the medians are compared.
+#
+#   scripts/startup.sh [build-dir]        (default: build-bench)
+#   RUNS=10 SETTLE_MS=1000 WAIT_QUIET=600 scripts/startup.sh
+#
+# Start-up is the time from spawning the process to the X server's MapNotify
+# for the window with the program's title (bench/startup_probe.cpp: no
+# polling, the same clock for every program). Peak memory is the child's
+# ru_maxrss from wait4 once it has exited, the figure GNU time's %M prints;
+# each program is left SETTLE_MS after mapping, then closed through
+# WM_DELETE_WINDOW as a window manager would, and quits on its own.
+#
+# A third program, the minimal window with one line of text in it
+# (minimal_label_window), shows what any Qt window pays to draw text at all:
+# the minimal window never loads a font. It is reported, not a target.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build-bench}" 2>/dev/null && pwd || echo "${1:-$root/build-bench}")"
+runs="${RUNS:-10}"
+settle="${SETTLE_MS:-1000}"
+
+# A desktop session has a bus; without one, every Qt program would spend its
+# start-up spawning dbus-launch. One bus serves all runs.
+if [ -z "${TALVANE_STARTUP_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec env TALVANE_STARTUP_BUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+fi
+
+command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
+cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
+  { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (apt-get install libx11-dev)" >&2; exit 2; }
+
+work="$(mktemp -d /tmp/talvane-startup.XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$root"/data/* "$work/data/"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
+
+# Share of both cores busy over one second, from /proc/stat.
+busy_percent() {
+  local a b
+  a=($(head -n1 /proc/stat)); sleep 1; b=($(head -n1 /proc/stat))
+  local total=0 idle=$(( (b[4] + b[5]) - (a[4] + a[5]) )) i
+  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
+  echo $(( total > 0 ? 100 * (total - idle) / total : 0 ))
+}
+# With WAIT_QUIET=N, waits up to N seconds for the machine to fall below 10 % busy.
+wait_quiet() {
+  local deadline=$((SECONDS + ${WAIT_QUIET:-0})) busy
+  while busy="$(busy_percent)"; [ "$busy" -ge 10 ] && [ "$SECONDS" -lt "$deadline" ]; do :; done
+  echo "$busy"
+}
+
+probe="$build/bench/startup_probe"
+# name|window title|program; each runs in the copy of data/, as Talvane is meant to.
+programs=("talvane|Talvane|$build/app/talvane"
+          "minimal_window|Minimal|$build/bench/minimal_window"
+          "minimal_label_window|Minimal label|$build/bench/minimal_label_window")
+
+run_one() {  # name title program -> appends "ms kb" to $work/<name>
+  local line
+  if ! line="$(cd "$work/data" && "$probe" --settle "$settle" "$2" "$3" 2>>"$work/$1.err")"; then
+    echo "startup.sh: $1 failed: $line" >&2
+    tail -n 5 "$work/$1.err" >&2
+    exit 2
+  fi
+  sed -E 's/.*startup_ms=([0-9.]+).*maxrss_kb=([0-9]+).*/\1 \2/' <<<"$line" >>"$work/$1"
+}
+
+echo "machine busy before: $(wait_quiet) % of $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))"
+# One unmeasured run each, so both find the libraries and fonts in the page cache.
+for p in "${programs[@]}"; do
+  IFS='|' read -r name title prog <<<"$p"
+  run_one "$name" "$title" "$prog"
+  : >"$work/$name"
+done
+for i in $(seq 1 "$runs"); do
+  # The order turns every round, so neither always runs right after the other.
+  n=${#programs[@]}
+  for k in $(seq 0 $((n - 1))); do
+    IFS='|' read -r name title prog <<<"${programs[$(((i + k) % n))]}"
+    run_one "$name" "$title" "$prog"
+  done
+done
+echo "machine busy after:  $(busy_percent) % (a figure taken on a busy machine is only a rough one)"
+
+median() {  # column file
+  sort -n -k"$1","$1" "$2" | awk -v c="$1" '{v[NR]=$c} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+floor_ms="$(median 1 "$work/minimal_window")"
+floor_kb="$(median 2 "$work/minimal_window")"
+echo
+printf '%-22s %16s %14s %10s %12s\n' program "start-up ms" "ratio" "peak KB" "over floor"
+for p in "${programs[@]}"; do
+  IFS='|' read -r name _ _ <<<"$p"
+  ms="$(median 1 "$work/$name")"
+  kb="$(median 2 "$work/$name")"
+  awk -v n="$name" -v ms="$ms" -v kb="$kb" -v fms="$floor_ms" -v fkb="$floor_kb" \
+    'BEGIN {printf "%-22s %16.2f %14.3f %10d %+12d\n", n, ms, ms / fms, kb, kb - fkb}'
+done
+echo "(medians of $runs runs each; start-up = spawn to MapNotify; peak = ru_maxrss, as GNU time %M)"
+echo "all runs (ms KB):"
+for p in "${programs[@]}"; do
+  IFS='|' read -r name _ _ <<<"$p"
+  echo "  $name: $(tr '\n' ';' <"$work/$name")"
+done
+
+ms="$(median 1 "$work/talvane")"
+kb="$(median 2 "$work/talvane")"
+awk -v ms="$ms" -v kb="$kb" -v fms="$floor_ms" -v fkb="$floor_kb" 'BEGIN {
+  r = ms / fms; d = kb - fkb
+  printf "target start-up <= 1.10 x minimal: %.3f  %s\n", r, (r <= 1.10 ? "met" : "MISSED")
+  printf "target peak memory <= minimal + 6 MB (6144 KB): %+d KB  %s\n", d, (d <= 6144 ? "met" : "MISSED")
+}'
+
+# GNU time reads the same counter; one run each shows they agree.
+if [ -x /usr/bin/time ]; then
+  for p in "${programs[@]:0:2}"; do
+    IFS='|' read -r name title prog <<<"$p"
+    kb="$(cd "$work/data" && /usr/bin/time -f '%M' "$probe" --settle "$settle" "$title" "$prog" 2>&1 >/dev/null | tail -n1)"
+    echo "GNU time %M, one more run of $name: $kb KB"
+  done
+fi
