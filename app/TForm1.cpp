@@ -63,6 +63,13 @@ TForm1::TForm1(Globals& globals, QWidget* parent) : QWidget(parent), g_(globals)
     Guarded(nullptr, [this] { FormCreate(); });
 }
 
+TForm1::~TForm1()
+{
+    // Destroying the controls moves the focus and raises focusChanged; by then
+    // this is no longer a TForm1, so the handler must not be reached.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void TForm1::BuildLayout()
 {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));

@@ -21,6 +21,7 @@ class TForm1 : public QWidget {
 public:
     // Builds the layout and runs FormCreate, whose errors are shown at once.
     explicit TForm1(Globals& globals, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The controls, in the order they are created.
     QLabel* Image2 = nullptr;

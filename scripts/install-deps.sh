@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool imagemagick
+  clang-14 libclang-rt-14-dev llvm-14
+  libx11-dev
   desktop-file-utils appstream
   "$@"
 )

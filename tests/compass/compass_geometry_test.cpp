@@ -131,8 +131,9 @@ TEST(CompassGeometry, ExtremeInputsSaturateInsteadOfWrapping)
     const QRect inverted = computeCompassGeometry(184, 184, 0, 95, INT_MIN).circle;
     EXPECT_EQ(inverted.left(), 1073741916);
     EXPECT_EQ(inverted.top(), 1073741916);
-    EXPECT_EQ(qint64(inverted.left()) + inverted.width(), -1073741732);
-    EXPECT_EQ(qint64(inverted.top()) + inverted.height(), -1073741732);
+    // QRect's width() would overflow here; right() + 1 is the same edge.
+    EXPECT_EQ(qint64(inverted.right()) + 1, -1073741732);
+    EXPECT_EQ(qint64(inverted.bottom()) + 1, -1073741732);
 }
 
 } // namespace

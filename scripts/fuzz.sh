@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for
+# the given number of seconds (default 60), or only the targets named:
+#   scripts/fuzz.sh [seconds] [bridges|airfields|cities|map ...]
+# Each starts from its seeds in fuzz/corpus/<target>/, copied into
+# build-fuzz/corpus/<target>/ so that what a run learns is kept there and the
+# repository's corpus stays small. A crash or broken invariant is saved under
+# build-fuzz/findings/<target>/ and makes the script fail.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(bridges airfields cities map)
+build="${TALVANE_FUZZ_BUILD:-$root/build-fuzz}"
+cxx="${TALVANE_FUZZ_CXX:-clang++-14}"
+
+if ! command -v "$cxx" >/dev/null; then
+  echo "fuzz.sh: $cxx not found (scripts/install-deps.sh installs it)" >&2
+  exit 2
+fi
+
+# Reports name files and lines only with a symbolizer; llvm-14 has one.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
+  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DTALVANE_BUILD_FUZZERS=ON -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF \
+  -DTALVANE_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" --target fuzzers -j"$(nproc)" >/dev/null
+
+# The targets write each input to a file; in memory where possible.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+TALVANE_FUZZ_TMP="$(mktemp -d "$shm/talvane-fuzz.XXXXXX")"
+export TALVANE_FUZZ_TMP
+trap 'rm -rf "$TALVANE_FUZZ_TMP"' EXIT
+
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  case "$t" in
+    bridges|airfields|cities) max_len=4096; dict="$root/fuzz/places.dict" ;;
+    map) max_len=65536; dict="$root/fuzz/map.dict" ;;
+    *) echo "fuzz.sh: no target '$t'" >&2; exit 2 ;;
+  esac
+  corpus="$build/corpus/$t"
+  findings="$build/findings/$t"
+  log="$build/fuzz-$t.log"
+  mkdir -p "$corpus" "$findings"
+  cp -n "$root/fuzz/corpus/$t/"* "$corpus/"
+  echo "== fuzz_$t for ${seconds}s"
+  status=0
+  # The map target's picture lives on the heap, up to 4096 x 4096 pixels.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -dict="$dict" \
+    -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" \
+    >"$log" 2>&1 || status=$?
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$done_line")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$done_line")
+  corp=$(sed -n 's/.* corp: \([^ ]*\).*/\1/p' <<<"$done_line")
+  line="fuzz_$t: ${execs:-?} executions, cov ${cov:-?}, ft ${ft:-?}, corpus ${corp:-?}"
+  if [ "$status" -ne 0 ]; then
+    line="$line, FINDING (exit $status): see $log and $findings/"
+    failed+=("$t")
+    grep -E 'ERROR|invariant broken|SUMMARY|runtime error' "$log" | head -5 || true
+  fi
+  echo "$line"
+  summary+=("$line")
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in ${failed[*]}" >&2
+  exit 1
+fi
