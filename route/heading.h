@@ -16,8 +16,9 @@ struct HeadingResult {
 };
 
 // Compass heading from one map point to another, X growing east and Z north.
-// The result is truncated, not rounded, and keeps the game's quirks: due
-// north reads 0 when approached from the east side and 360 from the west.
+// Whole degrees as players have always read them: a northern bearing is
+// shown rounded up and a southern one truncated, due north reads 0, a hair
+// west of it 360, due south 179 and due west 269.
 HeadingResult ComputeHeading(double fromX, double fromZ, double toX,
                              double toZ);
 
