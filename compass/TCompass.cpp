@@ -109,6 +109,16 @@ TCompass::TCompass(QWidget* parent)
     describeHeading();
 }
 
+template <class T>
+void TCompass::Assign(T& field, const T& value)
+{
+    // Every property but the heading repaints only when its value changes.
+    if (value == field)
+        return;
+    field = value;
+    Invalidate();
+}
+
 void TCompass::setHeading(int value)
 {
     // Repainted even when unchanged: callers use a fresh assignment to
@@ -118,29 +128,9 @@ void TCompass::setHeading(int value)
     Invalidate();
 }
 
-void TCompass::setNeedleLength(int value)
-{
-    if (value == needleLength_)
-        return;
-    needleLength_ = value;
-    Invalidate();
-}
-
-void TCompass::setNeedleWidth(int value)
-{
-    if (value == needleWidth_)
-        return;
-    needleWidth_ = value;
-    Invalidate();
-}
-
-void TCompass::setColor(const QColor& value)
-{
-    if (value == color_)
-        return;
-    color_ = value;
-    Invalidate();
-}
+void TCompass::setNeedleLength(int value) { Assign(needleLength_, value); }
+void TCompass::setNeedleWidth(int value) { Assign(needleWidth_, value); }
+void TCompass::setColor(const QColor& value) { Assign(color_, value); }
 
 void TCompass::setSize(int value)
 {
@@ -151,37 +141,10 @@ void TCompass::setSize(int value)
     Invalidate();
 }
 
-void TCompass::setOuterCircleWidth(int value)
-{
-    if (value == outerCircleWidth_)
-        return;
-    outerCircleWidth_ = value;
-    Invalidate();
-}
-
-void TCompass::setCenterCircleWidth(int value)
-{
-    if (value == centerCircleWidth_)
-        return;
-    centerCircleWidth_ = value;
-    Invalidate();
-}
-
-void TCompass::setCenterCircleColor(const QColor& value)
-{
-    if (value == centerCircleColor_)
-        return;
-    centerCircleColor_ = value;
-    Invalidate();
-}
-
-void TCompass::setNeedleColor(const QColor& value)
-{
-    if (value == needleColor_)
-        return;
-    needleColor_ = value;
-    Invalidate();
-}
+void TCompass::setOuterCircleWidth(int value) { Assign(outerCircleWidth_, value); }
+void TCompass::setCenterCircleWidth(int value) { Assign(centerCircleWidth_, value); }
+void TCompass::setCenterCircleColor(const QColor& value) { Assign(centerCircleColor_, value); }
+void TCompass::setNeedleColor(const QColor& value) { Assign(needleColor_, value); }
 
 CompassGeometry TCompass::geometryForPaint() const
 {

@@ -80,6 +80,8 @@ protected:
 
 private:
     void Invalidate();
+    template <class T>
+    void Assign(T& field, const T& value);
     void describeHeading();
 
     int heading_ = 90;
