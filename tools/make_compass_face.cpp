@@ -7,6 +7,8 @@
 // All coordinates below are in 1x pixels; the 2x picture is the same drawing
 // under a scaled painter, so every edge and glyph is rendered sharp at that
 // size rather than enlarged. TCompass relies on the dial centre at (155,155).
+#include "tools/output_dir.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -302,16 +304,10 @@ QImage drawFace(int scale)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: %s <output directory>\n", qPrintable(args.value(0)));
+    const std::optional<QDir> outDir = OutputDirFromArguments();
+    if (!outDir)
         return 2;
-    }
-    const QDir out(args.at(1));
-    if (!out.exists() && !QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
-        return 1;
-    }
+    const QDir& out = *outDir;
 
     const struct {
         const char* name;

@@ -13,6 +13,8 @@
 // two can never drift apart. Below 32 px a second, plainer list is used:
 // thin grid lines and ticks turn to grey mush at that size, and the needle
 // and ring have to be thicker to stay readable.
+#include "tools/output_dir.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -257,16 +259,10 @@ bool writeText(const QString& path, const QString& text)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: %s <output directory>\n", qPrintable(args.value(0)));
+    const std::optional<QDir> outDir = OutputDirFromArguments();
+    if (!outDir)
         return 2;
-    }
-    const QDir out(args.at(1));
-    if (!out.exists() && !QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
-        return 1;
-    }
+    const QDir& out = *outDir;
 
     const std::vector<Shape> large = buildIcon(kLarge);
     const std::vector<Shape> small = buildIcon(kSmall);
