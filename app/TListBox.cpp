@@ -38,6 +38,15 @@ void TListBox::mouseReleaseEvent(QMouseEvent* event)
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
+    // With nothing selected yet, the first arrow key selects the item the
+    // focus frame is on (the first one after tabbing in) instead of moving
+    // past it, so the top of the list can be picked from the keyboard.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() && count() > 0) {
+        setCurrentRow(currentRow() >= 0 ? currentRow() : 0, QItemSelectionModel::ClearAndSelect);
+        ReportSelection();
+        return;
+    }
     QListWidgetItem* before = selectedItems().isEmpty() ? nullptr : selectedItems().first();
     QListWidget::keyPressEvent(event);
     QListWidgetItem* after = selectedItems().isEmpty() ? nullptr : selectedItems().first();

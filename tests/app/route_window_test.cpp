@@ -89,6 +89,26 @@ TEST_F(RouteWindow, PicksFromEachListByMouseAndKeyboard)
     EXPECT_EQ(g.PickCount, 1);
 }
 
+TEST_F(RouteWindow, AWholeRouteFromTheKeyboardAlone)
+{
+    Show();
+    ASSERT_EQ(QApplication::focusWidget(), form.FromEdit);
+    auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+    };
+    press(Qt::Key_Tab);  // To
+    press(Qt::Key_Tab);  // the airfield list
+    ASSERT_EQ(QApplication::focusWidget(), form.AirfieldListBox);
+    press(Qt::Key_Down);  // Florennes: From
+    press(Qt::Key_Down);  // Mendig: To
+    EXPECT_TRUE(form.ComputeButton->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form.ComputeButton);
+    press(Qt::Key_Space);
+    EXPECT_EQ(Results(), (QStringList{"45", "1.41", "0.88", "0 hr. 0 min. 13 sec.", "13"}));
+}
+
 TEST_F(RouteWindow, TownsArePickedByPositionWithTheFilesName)
 {
     Show();
