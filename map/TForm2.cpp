@@ -78,11 +78,10 @@ int LabelValue(const QLabel* label)
 
 // The map from its top-left corner on white. A map of exactly the picture's
 // size is the picture itself: sharing its pixels (QImage copies on write)
-// spares start-up a second buffer of 2.5 to 3.4 MB, its fill and the copy.
+// spares start-up a second 3.4 MB buffer, its fill and the copy.
 QImage ShownPicture(const QImage& map)
 {
-    if (map.size() == kImageRect.size() &&
-        (map.format() == QImage::Format_RGB32 || map.format() == QImage::Format_RGB888))
+    if (map.size() == kImageRect.size() && map.format() == QImage::Format_RGB32)
         return map;
     QImage shown(kImageRect.size(), QImage::Format_RGB32);
     shown.fill(Qt::white);
@@ -173,9 +172,9 @@ void TForm2::DrawAirfields()
 {
     if (MapBitmap.isNull())
         return;  // an empty picture: every marker would be clipped away
-    // A 24-bit map is painted on as it is: converting it would only cost
-    // time and a third more memory. Other depths cannot all be painted on.
-    if (MapBitmap.format() != QImage::Format_RGB32 && MapBitmap.format() != QImage::Format_RGB888)
+    // Qt's reader gives 24-bit maps as RGB32 already; indexed and 16-bit
+    // pictures cannot all be painted on as they are.
+    if (MapBitmap.format() != QImage::Format_RGB32)
         MapBitmap.convertTo(QImage::Format_RGB32);
     QPainter painter(&MapBitmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
