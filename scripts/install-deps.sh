@@ -12,6 +12,8 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libx11-dev
   desktop-file-utils appstream
+  dpkg-dev file lintian
+  x11-utils python3-pyatspi at-spi2-core dbus-x11
   "$@"
 )
 
@@ -27,5 +29,8 @@ echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Other apt runs on the same machine hold dpkg's lock for a while; wait for
+# it rather than failing at once.
+lock=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${lock[@]}" update -qq
+$sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
