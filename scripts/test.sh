@@ -11,6 +11,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
 
+# --- Debian package: build it, lint it, install it, start it from its menu
+# entry under Xvfb, purge it. Skips itself without root/sudo or apt;
+# TALVANE_PACKAGE_TEST=0 leaves it out.
+if [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ]; then
+  "$root/tests/packaging/deb_test.sh"
+fi
+# --- end of the Debian package stage
+
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" != 0 ]; then
   if command -v clang++-14 >/dev/null; then
