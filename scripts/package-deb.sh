@@ -2,7 +2,8 @@
 # Builds the Debian package build-deb/talvane_<version>_<arch>.deb from a
 # fresh build with Debian's compiler and hardening flags, then runs lintian
 # on it, which must report no error. Prints the package's size and the
-# dependencies dpkg-shlibdeps found.
+# dependencies dpkg-shlibdeps found. Arguments go on to CMake, for example
+# -DTALVANE_MAINTAINER="Name <address>".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -14,7 +15,7 @@ cd "$root"  # dpkg-buildflags maps this folder to "." in the debug paths
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"  # CMake does not read CPPFLAGS
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF >/dev/null
+  -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF "$@" >/dev/null
 cmake --build "$out" -j"$(nproc)"
 (cd "$out" && cpack -G DEB >/dev/null)
 
