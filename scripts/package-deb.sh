@@ -11,6 +11,9 @@ out="$root/build-deb"
 
 # A package from a leftover cache could carry options nobody asked for.
 rm -rf "$out"
+# The folders the install creates go into the package as they are; Debian
+# wants 0755 whatever umask the builder works with.
+umask 022
 cd "$root"  # dpkg-buildflags maps this folder to "." in the debug paths
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"  # CMake does not read CPPFLAGS
