@@ -25,7 +25,7 @@ if [ "${1:-}" = --session ]; then
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   bus=$!
   sleep 1
-  mkdir -p -m 700 "$tmp/home" "$tmp/runtime"
+  mkdir -m 700 "$tmp/home" "$tmp/runtime"
   # A clean environment, as the menu would give: nothing of this shell's
   # PATH or working folder may help the program find its files. Exec is
   # split into words as a launcher would; it carries no field codes.
@@ -75,6 +75,9 @@ if [ "${1:-}" = --session ]; then
   fi
   wait "$pid" 2>/dev/null
   kill "$bus" 2>/dev/null
+  # A purge cannot take away what the program wrote into the user's home.
+  written=$(find "$tmp/home" "$tmp/runtime" -mindepth 1)
+  [ -z "$written" ] || fail "talvane wrote files a purge leaves behind: $written"
   if [ "$failed" -ne 0 ]; then
     echo "--- talvane's output:"
     cat "$tmp/talvane.log"
@@ -100,13 +103,12 @@ installed() {
 installed && skip "talvane is installed on this machine already, and this test ends by purging it"
 
 "$root/scripts/package-deb.sh" || { echo "FAIL: scripts/package-deb.sh"; exit 1; }
-cd "$root"
+cd "$root" || exit 1
 debs=(build-deb/talvane_*.deb)
 deb="./${debs[0]}"
 version=$(dpkg-deb -f "$deb" Version)
 
 tmp=$(mktemp -d)
-chmod 755 "$tmp"  # apt's sandbox user reads nothing from here, but be safe
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive
      apt-get -o DPkg::Lock::Timeout=600 -y -q)
 cleanup() {
