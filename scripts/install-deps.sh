@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libx11-dev
   desktop-file-utils appstream
-  dpkg-dev file lintian
+  dpkg-dev file lintian python3-debian
   x11-utils python3-pyatspi at-spi2-core dbus-x11
   "$@"
 )
