@@ -17,10 +17,12 @@ required=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev
   desktop-file-utils appstream
+  dpkg-dev file lintian python3-debian
   "$@"
 )
 optional=(
   xvfb xauth xdotool x11-utils openbox imagemagick
+  python3-pyatspi at-spi2-core dbus-x11
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
 )

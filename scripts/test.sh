@@ -32,6 +32,14 @@ ctest_in() {
 "$root/scripts/build.sh" "$root/build" || exit 1
 stage "unit and window tests (ctest)" ctest_in "$root/build"
 
+# --- Debian package: build it, lint it, install it, start it from its menu
+# entry under Xvfb, purge it. Skips itself without root/sudo or apt;
+# TALVANE_PACKAGE_TEST=0 leaves it out.
+if [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ]; then
+  stage "Debian package: build, lint, install, start, purge" "$root/tests/packaging/deb_test.sh"
+fi
+# --- end of the Debian package stage
+
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" != 0 ]; then
   stage "fuzzers, ${fuzz_seconds} s each" "$root/scripts/fuzz.sh" "$fuzz_seconds"
