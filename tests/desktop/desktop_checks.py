@@ -50,7 +50,7 @@ def report(ok, what, detail=""):
     global failures
     if not ok:
         failures += 1
-    print(f"{'ok  ' if ok else 'FAIL'} {what}" + (f" -- {detail}" if detail and not ok else ""), flush=True)
+    print(f"{time.monotonic():.1f} {'ok  ' if ok else 'FAIL'} {what}" + (f" -- {detail}" if detail and not ok else ""), flush=True)
     return bool(ok)
 
 
@@ -136,11 +136,11 @@ def new_window(pid, known, timeout=5.0):
 
 
 def click_client(win, x, y):
-    run("xdotool", "mousemove", "--sync", "--window", win, x, y, "click", "1")
+    run("xdotool", "mousemove", "--window", win, x, y, "click", "1")
 
 
 def click_screen(x, y):
-    run("xdotool", "mousemove", "--sync", x, y, "click", "1")
+    run("xdotool", "mousemove", x, y, "click", "1")
 
 
 def keys(*names):
@@ -152,7 +152,7 @@ def type_text(text):
 
 
 def move_frame(win, x, y):
-    run("xdotool", "windowmove", "--sync", win, x, y)
+    run("xdotool", "windowmove", win, x, y)
 
 
 def overlap(a, b):
@@ -236,9 +236,12 @@ class Controls:
 
     def focus(self):
         """Role and name of the main window's control that has the focus."""
-        win = self.window(MAIN_TITLE)
-        node = pyatspi.findDescendant(win, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED)) if win else None
-        return (node.getRoleName(), node.name) if node else None
+        # The window's own controls only: a list's current item keeps its
+        # focused state after the list has lost the focus.
+        for node in self.window(MAIN_TITLE) or []:
+            if node is not None and node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node.getRoleName(), node.name
+        return None
 
     def list_items(self, name):
         """(item name, selected) for each item of a main-window list."""
@@ -366,7 +369,7 @@ def check_map_window(t):
         report(restored, "Select From Map restores the minimised map window, in front",
                f"WM_STATE {wm_state(t.map)}, viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
     # The rest wants the map window shown, whatever the button did.
-    run("xdotool", "windowactivate", "--sync", t.map)
+    run("xdotool", "windowactivate", t.map)
     return bool(poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3))
 
 
