@@ -50,7 +50,7 @@ def report(ok, what, detail=""):
     global failures
     if not ok:
         failures += 1
-    print(f"{time.monotonic():.1f} {'ok  ' if ok else 'FAIL'} {what}" + (f" -- {detail}" if detail and not ok else ""), flush=True)
+    print(f"{'ok  ' if ok else 'FAIL'} {what}" + (f" -- {detail}" if detail and not ok else ""), flush=True)
     return bool(ok)
 
 

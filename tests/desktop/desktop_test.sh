@@ -29,6 +29,7 @@ if [ ! -x "$app" ]; then
   echo "desktop test: no program at $app"
   exit 1
 fi
+app="$(realpath "$app")"
 
 work="$(mktemp -d)"
 pids=()
