@@ -105,8 +105,8 @@ def viewable(win):
 def client_rect(win):
     """Screen position and size of a window's client area."""
     info = run("xwininfo", "-id", win)
-    keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
-    values = [re.search(rf"{k}:\s+(-?\d+)", info) for k in keys]
+    fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    values = [re.search(rf"{f}:\s+(-?\d+)", info) for f in fields]
     return tuple(int(v.group(1)) for v in values) if all(values) else None
 
 
@@ -161,7 +161,8 @@ def overlap(a, b):
 
 def screenshot():
     """The screen as (width, height, RGB bytes)."""
-    ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, timeout=20).stdout
+    ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                         capture_output=True, timeout=20).stdout
     m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
     if not m:
         return None
@@ -350,7 +351,9 @@ def check_error_title(t):
     shown = title(box) if box else None
     report(shown == ERROR_TITLE, f'the typed-position dialog is titled "{ERROR_TITLE}"',
            f"title {shown!r}" if box else "no dialog appeared")
-    t.dismiss_error_box()
+    if box:
+        t.dismiss_error_box()
+        report(not t.error_box(), "Return in the dialog presses its own OK button")
 
 
 def check_map_window(t):
