@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/TListBox.h"
+#include "assets/fonts/LayoutFont.h"
 #include "compass/TCompass.h"
 #include "places/Loaders.h"
 #include "route/flight_time.h"
@@ -10,6 +11,7 @@
 #include "route/typed_position.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -36,18 +38,7 @@ const char* const kCityItems[CityCapacity] = {
     "Cochem",      "Koblenz",
 };
 
-QFont WindowFont(bool bold)
-{
-    QFont f;
-    // The layout was drawn in MS Sans Serif; Liberation Sans has the closest
-    // widths of the free fonts, so nothing in the fixed layout is cut.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(11);
-    f.setBold(bold);
-    return f;
-}
+QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
 
 QString FromFile(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
@@ -63,12 +54,7 @@ TForm1::TForm1(Globals& globals, QWidget* parent) : QWidget(parent), g_(globals)
     Guarded(nullptr, [this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
-    // Destroying the controls moves the focus and raises focusChanged; by then
-    // this is no longer a TForm1, so the handler must not be reached.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-}
+TForm1::~TForm1() = default;
 
 void TForm1::BuildLayout()
 {
@@ -103,7 +89,9 @@ void TForm1::BuildLayout()
     auto button = [&](const char* name, int x, int y, int width, int height, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         place(b, name, x, y, width, height);
-        b->setAutoDefault(false);
+        // Enter presses the focused button, as Space does, as on the desktop
+        // the program comes from; outside a dialog no button is the default.
+        b->setAutoDefault(true);
         return b;
     };
     auto edit = [&](const char* name, int x, int y, int width, int height, const char* text, bool readOnly) {
@@ -214,7 +202,8 @@ void TForm1::ConnectHandlers()
     connect(AirfieldListBox, &TListBox::userSelected, this, [this] { AirfieldListBoxClick(); });
     connect(BridgeListBox, &TListBox::userSelected, this, [this] { BridgeListBoxClick(); });
     connect(CityListBox, &TListBox::userSelected, this, [this] { CityListBoxClick(); });
-    connect(qApp, &QApplication::focusChanged, this, &TForm1::OnFocusChanged);
+    for (QLineEdit* field : {FromXEdit, FromZEdit, ToXEdit, ToZEdit})
+        field->installEventFilter(this);
 }
 
 void TForm1::FormCreate()
@@ -358,20 +347,37 @@ void TForm1::FromZEditExit() { Guarded(this, [this] { TakeTypedPosition(FromZEdi
 void TForm1::ToXEditExit() { Guarded(this, [this] { TakeTypedPosition(ToXEdit, g_.ToPosX); }); }
 void TForm1::ToZEditExit() { Guarded(this, [this] { TakeTypedPosition(ToZEdit, g_.ToPosZ); }); }
 
-void TForm1::OnFocusChanged(QWidget* old, QWidget* now)
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // A field is left when the focus goes to another control of this window;
-    // the window losing the focus, or a dialog opening, is not leaving it.
-    if (!old || !now || old == now || now->window() != this)
-        return;
-    if (old == FromXEdit)
-        FromXEditExit();
-    else if (old == FromZEdit)
-        FromZEditExit();
-    else if (old == ToXEdit)
-        ToXEditExit();
-    else if (old == ToZEdit)
-        ToZEditExit();
+    if (event->type() == QEvent::FocusOut && IsLeftForAnotherControl(static_cast<QFocusEvent*>(event))) {
+        if (watched == FromXEdit)
+            FromXEditExit();
+        else if (watched == FromZEdit)
+            FromZEditExit();
+        else if (watched == ToXEdit)
+            ToXEditExit();
+        else if (watched == ToZEdit)
+            ToZEditExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::IsLeftForAnotherControl(const QFocusEvent* event) const
+{
+    // A field is left when the focus goes to another control of this window,
+    // by Tab, a click or an access key. The window losing the focus (another
+    // window, the map, a box coming up) or a popup menu is not leaving it.
+    switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        return false;
+    default:
+        break;
+    }
+    // By the time a field hears it has lost the focus, the new owner has it.
+    const QWidget* now = QApplication::focusWidget();
+    return now && now->window() == this;
 }
 
 void TForm1::Button1Click()
@@ -379,6 +385,9 @@ void TForm1::Button1Click()
     Guarded(this, [this] {
         if (!mapWindow_)
             return;
+        // A minimised map window comes back as it was before.
+        if (mapWindow_->isMinimized())
+            mapWindow_->setWindowState(mapWindow_->windowState() & ~Qt::WindowMinimized);
         mapWindow_->show();
         mapWindow_->raise();
         mapWindow_->activateWindow();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class QFocusEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,13 +84,17 @@ public:
 
     Globals& globals() { return g_; }
 
+protected:
+    // The position fields' focus-out, which knows why the focus went.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildLayout();
     void ConnectHandlers();
     template <class Record, std::size_t N>
     void PickFromList(const TListBox* list, const std::array<Record, N>& table, int count);
     void TakeTypedPosition(QLineEdit* field, int32_t& variable);
-    void OnFocusChanged(QWidget* old, QWidget* now);
+    bool IsLeftForAnotherControl(const QFocusEvent* event) const;
 
     Globals& g_;
     QPointer<QWidget> mapWindow_;

@@ -1,5 +1,6 @@
 #include "app/TListBox.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -22,6 +23,14 @@ void TListBox::mousePressEvent(QMouseEvent* event)
 {
     pressedHere_ = event->button() == Qt::LeftButton;
     QListWidget::mousePressEvent(event);
+    // The press that brings the focus here can first make a position field
+    // check its text and show a box; the button then comes up while the box
+    // holds the input, and that release never reaches the list. The click is
+    // complete all the same, so the item it highlighted is picked now.
+    if (pressedHere_ && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        pressedHere_ = false;
+        ReportSelection();
+    }
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent* event)

@@ -1,4 +1,5 @@
 #include "app/ErrorBox.h"
+#include "app/Placement.h"
 #include "app/TForm1.h"
 #include "map/TForm2.h"
 #include "places/Globals.h"
@@ -9,8 +10,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The application's name, not a display name: Qt would append a display
+    // name to every window title, and the titles are exactly as laid out.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvane.Talvane"));
 
@@ -19,11 +21,10 @@ int main(int argc, char** argv)
     TForm2 form2(globals, form1);
     form1.SetMapWindow(&form2);
 
-    if (const QScreen* screen = form1.screen()) {
-        QRect frame = form1.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        form1.move(frame.topLeft());
-    }
+    // Before the first show the frame is not known yet; a position set now
+    // is that of the frame's corner, which the window manager then keeps.
+    if (const QScreen* screen = form1.screen())
+        form1.move(CentredTopLeft(form1.frameGeometry().size(), screen->availableGeometry()));
     form1.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/TForm1.h"
+#include "assets/fonts/LayoutFont.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
 #include "places/Loaders.h"
@@ -47,16 +48,7 @@ const QColor kSilver(192, 192, 192);
 const QColor kAlliedColor(0, 0, 255);
 const QColor kAxisColor(255, 0, 0);
 
-QFont MapFont(int pixelSize)
-{
-    QFont f;
-    // Drawn in MS Sans Serif; Liberation Sans has the closest widths of the free fonts.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixelSize);
-    f.setBold(true);
-    return f;
-}
+QFont MapFont(int pixelSize) { return LayoutFont(pixelSize, true); }
 
 void FillWith(QWidget* w, const QColor& color)
 {
@@ -158,6 +150,18 @@ void TForm2::BuildLayout()
     Label2 = hiddenLabel("Label2", kLabel2Rect);
 
     ScrollBox->setWidget(content);
+
+    // Both scroll bars run in the desktop's highlight colour, so the map's
+    // edges stand out from the grey of everything around them.
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()}) {
+        QPalette pal = bar->palette();
+        const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::Window, highlight);
+            pal.setColor(group, QPalette::Base, highlight);
+        }
+        bar->setPalette(pal);
+    }
 }
 
 void TForm2::FormCreate()

@@ -13,17 +13,35 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(bridges airfields cities map)
 build="${TALVANE_FUZZ_BUILD:-$root/build-fuzz}"
-cxx="${TALVANE_FUZZ_CXX:-clang++-14}"
 
-if ! command -v "$cxx" >/dev/null; then
-  echo "fuzz.sh: $cxx not found (scripts/install-deps.sh installs it)" >&2
-  exit 2
-fi
+# Exit status 77: this machine cannot fuzz (no clang with libFuzzer); the
+# test script reports that stage as skipped instead of failed.
+cannot_fuzz() { echo "fuzz.sh: $*" >&2; exit 77; }
 
-# Reports name files and lines only with a symbolizer; llvm-14 has one.
-if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
-  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+# Any clang with libFuzzer will do: the one asked for, else the newest found.
+cxx="${TALVANE_FUZZ_CXX:-}"
+if [ -z "$cxx" ]; then
+  for c in clang++ clang++-{20..14}; do
+    if command -v "$c" >/dev/null; then cxx="$c"; break; fi
+  done
 fi
+[ -n "$cxx" ] && command -v "$cxx" >/dev/null ||
+  cannot_fuzz "no clang++ found (scripts/install-deps.sh installs Debian's clang where it can)"
+probe="$(mktemp -d)"
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
+if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >"$probe/log" 2>&1; then
+  cat "$probe/log" >&2
+  rm -rf "$probe"
+  cannot_fuzz "$cxx cannot build a libFuzzer target (its runtime, libclang-rt-dev, is missing)"
+fi
+rm -rf "$probe"
+
+# Reports name files and lines only with a symbolizer; clang's own fits.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  llvm_bin="$(dirname "$(readlink -f "$(command -v "$cxx")")")"
+  [ -x "$llvm_bin/llvm-symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$llvm_bin/llvm-symbolizer"
+fi
+echo "fuzz.sh: building with $("$cxx" --version | head -1)"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DTALVANE_BUILD_FUZZERS=ON -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF \

@@ -5,12 +5,33 @@
 #   TALVANE_DESKTOP_TEST=0   skips the desktop test (tests/desktop/)
 #   TALVANE_FUZZ_SECONDS=0   skips the fuzzers (default 20 s each)
 #   TALVANE_SANITIZER_BUILD=0 skips the sanitizer build
-set -euo pipefail
+# Every stage runs even after one has failed, so one failure hides no other;
+# a stage this machine cannot run says why and counts as skipped. The last
+# lines sum up, and the script fails if any stage did.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-cd "$root/build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+
+passed=() failed=() skipped=()
+# stage <name> <command...>: exit 0 passes, 77 is "cannot run here", else fails.
+stage() {
+  local name=$1 status=0
+  shift
+  echo "==== $name"
+  "$@" || status=$?
+  case "$status" in
+    0) passed+=("$name") ;;
+    77) skipped+=("$name"); echo "SKIPPED: $name" ;;
+    *) failed+=("$name"); echo "FAILED: $name (exit $status)" ;;
+  esac
+}
+
+ctest_in() {
+  (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+}
+
+"$root/scripts/install-deps.sh" || exit 1
+"$root/scripts/build.sh" "$root/build" || exit 1
+stage "unit and window tests (ctest)" ctest_in "$root/build"
 
 # --- desktop test: the real program under Xvfb and openbox ---------------------
 # Says why and goes on where Xvfb, openbox or AT-SPI cannot be had.
@@ -21,18 +42,22 @@ fi
 
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" != 0 ]; then
-  if command -v clang++-14 >/dev/null; then
-    "$root/scripts/fuzz.sh" "$fuzz_seconds"
-  else
-    echo "clang++-14 not found: the fuzzers are skipped"
-  fi
+  stage "fuzzers, ${fuzz_seconds} s each" "$root/scripts/fuzz.sh" "$fuzz_seconds"
 fi
 
-if [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ]; then
+sanitized() {
   "$root/scripts/build.sh" "$root/build-asan" -DTALVANE_SANITIZE=ON \
-    -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF
-  cd "$root/build-asan"
+    -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF || return 1
   ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+    ctest_in "$root/build-asan"
+}
+if [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ]; then
+  stage "the suite under AddressSanitizer and UBSan" sanitized
 fi
+
+echo "==== summary"
+for s in "${passed[@]}"; do echo "passed:  $s"; done
+for s in "${skipped[@]}"; do echo "skipped: $s"; done
+for s in "${failed[@]}"; do echo "FAILED:  $s"; done
+[ ${#failed[@]} -eq 0 ]

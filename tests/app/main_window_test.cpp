@@ -6,6 +6,7 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +157,8 @@ TEST(MainWindow, LayoutAsDrawn)
         if (qobject_cast<QLabel*>(w) && w != form.Image2) {
             EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
             EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
+            // Drawn in the face the program brings, not whatever the machine has.
+            EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << w->objectName().toStdString();
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,55 @@ TEST_F(RouteWindow, AfterACutShortStartComputeShowsZeros)
     form.ComputeButton->setEnabled(true);
     form.ComputeButtonClick();
     EXPECT_EQ(Results(), (QStringList{"", "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"}));
+}
+
+TEST_F(RouteWindow, EnterPressesTheFocusedButton)
+{
+    Show();
+    ClickItem(form.AirfieldListBox, 0);
+    ClickItem(form.AirfieldListBox, 1);
+    form.ComputeButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.ComputeButton, Qt::Key_Return);
+    EXPECT_EQ(Results(), (QStringList{"45", "1.41", "0.88", "0 hr. 0 min. 13 sec.", "13"}));
+    form.ClearButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.ClearButton, Qt::Key_Enter);
+    EXPECT_EQ(form.FromEdit->text(), "");
+    EXPECT_FALSE(form.ComputeButton->isEnabled());
+}
+
+// A click on a list item first moves the focus, which makes a position field
+// check its text; its box takes the input while the button comes up. The
+// click still ends as one pick of the item it highlighted.
+TEST_F(RouteWindow, AListClickThatABoxInterruptsStillPicksOnce)
+{
+    Show();
+    ModalAnswerer answer;
+    form.FromXEdit->setFocus(Qt::TabFocusReason);
+    form.FromXEdit->setText("-500");
+    QWindow* window = form.windowHandle();
+    const QRect item = form.AirfieldListBox->visualItemRect(form.AirfieldListBox->item(1));
+    const QPoint at = form.AirfieldListBox->viewport()->mapTo(&form, item.center());
+    // Through the window, as a desktop delivers them, so the application's
+    // idea of which buttons are down follows the mouse.
+    answer.whileShown = [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    ASSERT_EQ(answer.seen().size(), 1);
+    EXPECT_EQ(answer.seen()[0].text, "Invalid Numerical Format");
+    EXPECT_EQ(form.AirfieldListBox->currentRow(), 1);
+    EXPECT_TRUE(form.AirfieldListBox->item(1)->isSelected());
+    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(Route(), (QStringList{"Mendig", "101000", "101000", "", "", ""}));
+
+    // Without a box in between, the pick still waits for the button to come up.
+    answer.whileShown = nullptr;
+    const QPoint other = form.AirfieldListBox->viewport()->mapTo(
+        &form, form.AirfieldListBox->visualItemRect(form.AirfieldListBox->item(0)).center());
+    QTest::mousePress(window, Qt::LeftButton, {}, other);
+    EXPECT_EQ(g.PickCount, 1);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, other);
+    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_EQ(form.ToEdit->text(), "Florennes");
 }
 
 }  // namespace

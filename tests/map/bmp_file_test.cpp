@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -135,9 +137,10 @@ TEST(BmpFile, FilesThatCannotBeOpenedNameThePathAndTheSystemsReason)
 {
     TempDir dir;
     const std::string path = dir.str() + "/ColorMap.bmp";
-    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". No such file or directory");
+    // The reason is the system's own text, in the user's language.
+    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". " + std::strerror(ENOENT));
     std::filesystem::create_directory(path);
-    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". Is a directory");
+    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
 }
 
 TEST(BmpFile, EachBrokenFileGetsItsMessage)

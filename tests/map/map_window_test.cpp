@@ -5,6 +5,7 @@
 #include "support/modal.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,7 +97,8 @@ TEST_F(MapWindow, LayoutAsDrawn)
     EXPECT_EQ(form.pos(), QPoint(14, 9));
     EXPECT_EQ(form.size(), QSize(989, 693));
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
-    EXPECT_EQ(form.font().families().value(0), "MS Sans Serif");
+    // The bundled face, whatever the machine has installed.
+    EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
     EXPECT_EQ(form.font().pixelSize(), 16);
     EXPECT_TRUE(form.font().bold());
     // The main window alone keeps the program running; closing only hides.
@@ -303,7 +307,7 @@ TEST_F(MapWindow, PictureThatCannotBeReadIsReportedAndLeftOut)
         const char* bytes;  // none: no file
         std::string text;
     } cases[] = {
-        {"missing", nullptr, "Cannot open file \"" + PicturePath() + "\". No such file or directory."},
+        {"missing", nullptr, "Cannot open file \"" + PicturePath() + "\". " + std::strerror(ENOENT) + "."},
         {"no bitmap", "GIF89a", "Bitmap image is not valid."},
         {"cut in the file header", "BM\x36", "Stream read error."},
     };
@@ -490,6 +494,46 @@ TEST_F(MapWindow, ClosedMapIsTheSameWhenShownAgain)
     EXPECT_EQ(form.Label1->text(), "11");
     EXPECT_EQ(form.Label2->text(), "11");
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MapWindow, SelectFromMapRestoresAMinimisedWindow)
+{
+    TForm2& form = OpenShown();
+    form.showMinimized();
+    ASSERT_TRUE(form.isMinimized());
+    form1->Button1Click();
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MapWindow, ScrollBarsRunInTheHighlightColour)
+{
+    TForm2& form = Open();
+    const QColor highlight = form.palette().color(QPalette::Active, QPalette::Highlight);
+    ASSERT_NE(highlight, form.palette().color(QPalette::Window));
+    for (QScrollBar* bar : {form.ScrollBox->horizontalScrollBar(), form.ScrollBox->verticalScrollBar()})
+        EXPECT_EQ(bar->palette().color(QPalette::Window), highlight);
+}
+
+// Going over to the map is not leaving a position field of the main window:
+// a half-typed field is neither checked nor in the way of the map's pick.
+TEST_F(MapWindow, AClickOnTheMapNeverChecksAMainWindowField)
+{
+    TForm2& form = OpenShown();
+    ModalAnswerer answer;
+    form1->show();
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->FromXEdit->setFocus(Qt::MouseFocusReason);
+    form1->FromXEdit->setText("abc");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    MoveTo(form.Image1, {573, 369});
+    QTest::mouseClick(form.Image1, Qt::LeftButton, {}, {573, 369});
+    EXPECT_TRUE(answer.seen().isEmpty());
+    EXPECT_EQ(form1->FromEdit->text(), "Selected From Map");
+    EXPECT_EQ(From(*form1), (Pick{"116116", "74074"}));
+    EXPECT_EQ(g.PickCount, 1);
 }
 
 }  // namespace

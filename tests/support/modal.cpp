@@ -24,6 +24,8 @@ void ModalAnswerer::poll()
     for (QAbstractButton* b : box->buttons())
         s.buttons << b->text();
     seen_.append(s);
+    if (whileShown)
+        whileShown();
     if (!box->buttons().isEmpty())
         box->buttons().first()->click();
     else

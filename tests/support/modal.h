@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 struct SeenBox {
     QString title;
     QString text;
@@ -22,6 +24,10 @@ public:
     ModalAnswerer& operator=(const ModalAnswerer&) = delete;
 
     const QList<SeenBox>& seen() const { return seen_; }
+
+    // Runs while a box is up, just before it is answered: what a user does
+    // meanwhile (a mouse button let go, say) reaches the program then.
+    std::function<void()> whileShown;
 
 private:
     void poll();
