@@ -21,6 +21,7 @@ required=(
 )
 optional=(
   xvfb xauth xdotool x11-utils openbox imagemagick
+  python3-pyatspi at-spi2-core dbus
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
 )

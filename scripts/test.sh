@@ -34,9 +34,8 @@ ctest_in() {
 stage "unit and window tests (ctest)" ctest_in "$root/build"
 
 # --- desktop test: the real program under Xvfb and openbox ---------------------
-# Says why and goes on where Xvfb, openbox or AT-SPI cannot be had.
 if [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ]; then
-  "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
+  stage "desktop test under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
 fi
 # --- end of the desktop test ----------------------------------------------------
 

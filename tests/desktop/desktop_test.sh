@@ -3,7 +3,8 @@
 # window manager, input from xdotool, and what the user sees read from outside
 # (window manager properties, AT-SPI, screenshot pixels) by desktop_checks.py.
 # One line per check; exits non-zero when a check fails. Where Xvfb, openbox
-# or the accessibility bus cannot be had it says why and exits 0.
+# or the accessibility bus cannot be had it says why and exits 77, which
+# scripts/test.sh counts as skipped.
 #   desktop_test.sh [path/to/talvane]     (default: build/app/talvane)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -12,12 +13,12 @@ app="${1:-$root/build/app/talvane}"
 
 skip() {
   echo "desktop test skipped: $*"
-  exit 0
+  exit 77
 }
 
-# What cannot be installed is found missing below and skips the stage.
-"$root/scripts/install-deps.sh" openbox x11-utils python3-pyatspi at-spi2-core dbus ||
-  echo "desktop test: installing its packages failed"
+# Its tools are optional packages there; one that could not be installed is
+# found missing below and skips the test.
+"$root/scripts/install-deps.sh" || echo "desktop test: install-deps.sh failed"
 for tool in Xvfb openbox xdotool xprop xwininfo import dbus-run-session; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
