@@ -263,8 +263,7 @@ class Talvane:
     def __init__(self, app_path, data_dir, extra_env=None):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.update(extra_env or {})
-        self.proc = subprocess.Popen([app_path], cwd=data_dir, env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen([app_path], cwd=data_dir, env=env)
         self.pid = self.proc.pid
         self.controls = Controls(self.pid)
         self.main = None

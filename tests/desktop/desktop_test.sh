@@ -57,7 +57,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 mkdir -m 700 "$work/home" "$work/runtime"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_STYLE_OVERRIDE \
-  QT_QPA_PLATFORMTHEME SESSION_MANAGER
+  QT_QPA_PLATFORMTHEME SESSION_MANAGER XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
