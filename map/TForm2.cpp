@@ -158,7 +158,7 @@ void TForm2::BuildLayout()
         const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             pal.setColor(group, QPalette::Window, highlight);
-            pal.setColor(group, QPalette::Base, highlight);
+            pal.setColor(group, QPalette::Button, highlight);
         }
         bar->setPalette(pal);
     }

@@ -6,6 +6,7 @@
 #
 #   scripts/startup.sh [build-dir]        (default: build-bench)
 #   RUNS=10 SETTLE_MS=1000 WAIT_QUIET=600 scripts/startup.sh
+#   EXTRA_PROGRAMS="before|Talvane|/path/to/old/talvane" scripts/startup.sh
 #
 # Start-up is the time from spawning the process to the X server's MapNotify
 # for the window with the program's title (bench/startup_probe.cpp: no
@@ -65,6 +66,12 @@ probe="$build/bench/startup_probe"
 programs=("talvane|Talvane|$build/app/talvane"
           "minimal_window|Minimal|$build/bench/minimal_window"
           "minimal_label_window|Minimal label|$build/bench/minimal_label_window")
+# EXTRA_PROGRAMS="name|title|program;..." runs more programs in the same
+# rounds, for instance another build of Talvane to compare a change with.
+if [ -n "${EXTRA_PROGRAMS:-}" ]; then
+  IFS=';' read -r -a extra <<<"$EXTRA_PROGRAMS"
+  programs+=("${extra[@]}")
+fi
 
 run_one() {  # name title program -> appends "ms kb" to $work/<name>
   local line

@@ -512,7 +512,10 @@ TEST_F(MapWindow, ScrollBarsRunInTheHighlightColour)
     const QColor highlight = form.palette().color(QPalette::Active, QPalette::Highlight);
     ASSERT_NE(highlight, form.palette().color(QPalette::Window));
     for (QScrollBar* bar : {form.ScrollBox->horizontalScrollBar(), form.ScrollBox->verticalScrollBar()})
+    {
         EXPECT_EQ(bar->palette().color(QPalette::Window), highlight);
+        EXPECT_EQ(bar->palette().color(QPalette::Button), highlight);
+    }
 }
 
 // Going over to the map is not leaving a position field of the main window:
