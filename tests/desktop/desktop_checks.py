@@ -459,8 +459,10 @@ def check_list_click_with_bad_field(t):
     t.click(*centre_of_item(AIRFIELD_LIST, row))
     report(poll(t.error_box, 3), f"{what} shows the box")
     t.dismiss_error_box()
-    # Settled once the pick has arrived, or after a while when it never does.
+    # Settled once the pick has arrived, or after a while when it never does;
+    # a second pick of the same click would come right behind the first.
     poll(lambda: c.text("From"), 2)
+    time.sleep(0.3)
     selected = [name for name, sel in c.list_items("Airfields") if sel]
     got = (selected, c.text("From"), c.text("To"))
     want = ([names[row]], names[row], "")
