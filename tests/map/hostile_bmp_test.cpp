@@ -2,17 +2,18 @@
 // as ColorMap.bmp and opened by the real windows as start-up opens them.
 // The files are read back from disk, with the manifest the generator
 // writes, so what is checked is exactly what make_hostile_bmps hands out.
+#include "app/Program.h"
 #include "app/TForm1.h"
-#include "map/TForm2.h"
 #include "map/TMapImage.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
+#include "support/pointer.h"
+#include "support/same_tables.h"
 #include "tools/hostile_bmps.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -59,19 +60,6 @@ bool IsKnownMessage(const std::string& text)
            tooLarge.match(QString::fromStdString(text)).hasMatch();
 }
 
-void MoveTo(QWidget* w, QPoint p)
-{
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-bool SameTables(const Globals& a, const Globals& b)
-{
-    return a.Bridges == b.Bridges && a.BridgeCount == b.BridgeCount && a.Airfields == b.Airfields &&
-           a.AirfieldCount == b.AirfieldCount && a.Cities == b.Cities && a.CityCount == b.CityCount;
-}
-
 TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
 {
     TempDir generated;
@@ -93,12 +81,12 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
         std::filesystem::copy_file(generated.path() / c.file, folder.path() / "ColorMap.bmp",
                                    std::filesystem::copy_options::overwrite_existing);
 
-        Globals g;
         ModalAnswerer answer;
-        TForm1 form1(g);
-        TForm2 form2(g, form1);
-        form1.SetMapWindow(&form2);
+        Program program;
         const QList<SeenBox> boxes = answer.seen();
+        TForm1& form1 = program.form1();
+        TForm2& form2 = program.form2();
+        const Globals& g = program.globals();
 
         if (c.expected == kBmpNoBox) {
             EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
