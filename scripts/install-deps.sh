@@ -22,7 +22,7 @@ required=(
 )
 optional=(
   xvfb xauth xdotool x11-utils openbox imagemagick
-  python3-pyatspi at-spi2-core dbus-x11
+  python3-pyatspi at-spi2-core dbus dbus-x11
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
 )
