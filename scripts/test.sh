@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvane and runs every test, headless;
-# then a short run of each fuzzer, and the whole suite again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# then the real program on a desktop (Xvfb and openbox), the Debian package
+# installed, started and purged, a short run of each fuzzer, and the whole
+# suite again built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/.
 #   TALVANE_DESKTOP_TEST=0   skips the desktop test (tests/desktop/)
+#   TALVANE_PACKAGE_TEST=0   skips building, installing and purging the .deb
 #   TALVANE_FUZZ_SECONDS=0   skips the fuzzers (default 20 s each)
 #   TALVANE_SANITIZER_BUILD=0 skips the sanitizer build
 # Every stage runs even after one has failed, so one failure hides no other;
@@ -38,6 +41,7 @@ if [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ]; then
   stage "desktop test under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
 fi
 # --- end of the desktop test ----------------------------------------------------
+
 # --- Debian package: build it, lint it, install it, start it from its menu
 # entry under Xvfb, purge it. Skips itself without root/sudo or apt;
 # TALVANE_PACKAGE_TEST=0 leaves it out.
