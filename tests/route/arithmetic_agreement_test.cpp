@@ -186,6 +186,22 @@ TEST(ArithmeticAgreement, HalfSecondsAndHalfHundredths) {
     aroundLength(i * 10 + 5.0);                          // x.xx5 km
     aroundLength((i + 0.5) / 100 * kMetresPerMile);      // x.xx5 miles
   }
+  // Whole positions come no closer than a few hundredths of a second to a
+  // half; lengths taken unit in the last place by unit around one do hit
+  // it exactly, where ties to even and every earlier rounding decide.
+  auto ulpByUlp = [&](long double metres) {
+    double length = static_cast<double>(metres);
+    for (int k = 0; k < 6; ++k) length = std::nextafter(length, 0.0);
+    for (int k = 0; k < 13; ++k) {
+      comparison.Route(0, 0, length, 0);
+      comparison.Route(0.25, 0.5, 0.25, 0.5 - length);
+      length = std::nextafter(length, HUGE_VAL);
+    }
+  };
+  for (long i = 0; i < count / 200; ++i) {
+    ulpByUlp((i + 0.5L) * 366.6667L / 3.28083L);        // n + 0.5 seconds
+    ulpByUlp((i + 0.5L) * 5280 / 100 / 3.28083L);       // x.xx5 miles
+  }
   comparison.Report("half seconds and half hundredths");
 }
 
