@@ -128,7 +128,9 @@ xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
   set -euo pipefail
   sysroot="$1" app="$2" work="$3" shot="$4"
   cd "$work"
-  QT_QPA_PLATFORM=xcb qemu-aarch64 -L "$sysroot" "$app" >"$work/talvane.out" 2>&1 &
+  # Qt finds its plugins from where libQt6Core lies, which qemu hides.
+  QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" QT_QPA_PLATFORM=xcb \
+    qemu-aarch64 -L "$sysroot" "$app" >"$work/talvane.out" 2>&1 &
   pid=$!
   main=""
   for _ in $(seq 1 240); do

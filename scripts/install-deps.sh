@@ -7,6 +7,7 @@ packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmpfr-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool imagemagick
   clang-14 libclang-rt-14-dev llvm-14
