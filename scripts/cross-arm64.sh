@@ -28,6 +28,14 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 
 step() { echo; echo "==== $*"; }
+skip() { echo "cross-arm64: skipped: $*"; exit 0; }
+
+command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
+  skip "this is not a Debian-like machine (no apt-get or dpkg)"
+[ "$(dpkg --print-architecture)" = amd64 ] ||
+  skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+[ -z "$sudo" ] || sudo -n true 2>/dev/null ||
+  skip "installing the cross compiler and qemu needs root or password-less sudo"
 
 # ---- host tools -------------------------------------------------------------
 step "host tools"
