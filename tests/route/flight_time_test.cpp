@@ -161,9 +161,10 @@ std::string ReferenceTwoDecimals(long double value) {
 
 // The route arithmetic's values have a 64-bit significand: long double's
 // own on x86, while on 64-bit ARM long double is a quad whose extra bits
-// FormatTwoDecimals rounds away first. Walk in the route's units, then.
+// FormatTwoDecimals rounds away first. Walk in the route's units, then
+// (or in long double's own where it has no more bits than those).
 long double ToExtended(long double value) {
-  if (std::numeric_limits<long double>::digits == 64 || value == 0) {
+  if (std::numeric_limits<long double>::digits <= 64 || value == 0) {
     return value;
   }
   int exponent = 0;
@@ -172,7 +173,7 @@ long double ToExtended(long double value) {
 }
 
 long double NextExtended(long double value, long double toward) {
-  if (std::numeric_limits<long double>::digits == 64 || value == 0) {
+  if (std::numeric_limits<long double>::digits <= 64 || value == 0) {
     return std::nextafter(value, toward);
   }
   int exponent = 0;
