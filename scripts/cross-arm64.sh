@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole of Talvane and its tests for 64-bit ARM on this x86-64
-# Debian machine, runs the Qt-free tests under qemu-aarch64, then starts the
-# arm64 talvane through qemu under Xvfb on a copy of data/, computes a route
-# and saves a screenshot. On arm64 long double is a 128-bit quad, so this
+# Debian machine, runs the Qt-free tests under qemu-aarch64 (then the Qt
+# ones, offscreen), then starts the arm64 talvane through qemu under Xvfb
+# on a copy of data/, computes a route and saves a screenshot. On arm64 long double is a 128-bit quad, so this
 # build gets the portable (MPFR) route arithmetic: the worked routes of the
 # route tests are its proof.
 #
@@ -126,6 +126,19 @@ step "Qt-free tests under qemu-aarch64"
 qt_free=(test_route test_places)
 (cd "$build" && ctest --output-on-failure -R "^($(IFS='|'; echo "${qt_free[*]}"))\$")
 
+# ---- the Qt tests too, offscreen -------------------------------------------
+# packaging_icons_current starts the arm64 make_icon from a shell script,
+# which only binfmt_misc could hand to qemu; it is left out. CROSS_QT_TESTS=0
+# skips this stage (about two minutes).
+plugins="$sysroot/usr/lib/$triple/qt6/plugins"
+if [ "${CROSS_QT_TESTS:-1}" != 0 ]; then
+  step "Qt tests, offscreen, under qemu-aarch64 (without packaging_icons_current)"
+  (cd "$build" && QT_PLUGIN_PATH="$plugins" ctest --output-on-failure \
+     -E "^($(IFS='|'; echo "${qt_free[*]}")|packaging_icons_current)\$")
+else
+  echo "cross-arm64: skipped the Qt tests under qemu (CROSS_QT_TESTS=0)"
+fi
+
 # ---- the program itself, under Xvfb through qemu -----------------------------
 step "arm64 talvane under Xvfb through qemu"
 shot="$build/talvane-arm64.png"
@@ -134,10 +147,10 @@ cp "$root"/data/* "$work"/
 rm -f "$shot"
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
   set -euo pipefail
-  sysroot="$1" app="$2" work="$3" shot="$4"
+  sysroot="$1" app="$2" work="$3" shot="$4" plugins="$5"
   cd "$work"
   # Qt finds its plugins from where libQt6Core lies, which qemu hides.
-  QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" QT_QPA_PLATFORM=xcb \
+  QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM=xcb \
     qemu-aarch64 -L "$sysroot" "$app" >"$work/talvane.out" 2>&1 &
   pid=$!
   main=""
@@ -157,6 +170,6 @@ xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
   sleep 2
   import -window root "$shot"
   kill $pid
-' _ "$sysroot" "$build/app/talvane" "$work" "$shot"
+' _ "$sysroot" "$build/app/talvane" "$work" "$shot" "$plugins"
 echo "Screenshot of the arm64 talvane with a computed route: $shot"
 rm -rf "$work"
