@@ -2,9 +2,9 @@
 # Builds the whole of Talvane and its tests for 64-bit ARM on this x86-64
 # Debian machine, runs the Qt-free tests under qemu-aarch64 (then the Qt
 # ones, offscreen), then starts the arm64 talvane through qemu under Xvfb
-# on a copy of data/, computes a route and saves a screenshot. On arm64 long double is a 128-bit quad, so this
-# build gets the portable (MPFR) route arithmetic: the worked routes of the
-# route tests are its proof.
+# on a copy of data/, computes a route and saves a screenshot. On arm64
+# long double is a 128-bit quad, so this build gets the portable (MPFR)
+# route arithmetic: the worked routes of the route tests are its proof.
 #
 #   scripts/cross-arm64.sh [build folder]        default: build-arm64/
 #
@@ -14,8 +14,9 @@
 # and unpacked with dpkg-deb into <build>/sysroot instead; the compiler is
 # Debian's g++-aarch64-linux-gnu with its own C library, and moc, rcc and uic
 # are the host's. Needs the arm64 architecture known to apt (the script adds
-# it: that changes no installed package). Takes about 15 minutes on two
-# cores the first time; not part of scripts/test.sh.
+# it: that changes no installed package). Took about 25 minutes on a busy
+# two-core machine the first time, two minutes after; not part of
+# scripts/test.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-arm64}"
