@@ -1,6 +1,10 @@
 // What one route costs next to the two x87 operations that dominate its
 // arithmetic. The window recomputes on every keystroke in a coordinate field,
-// so a route should stay well under a microsecond.
+// so a route should stay well under a microsecond with the native x87
+// arithmetic. BM_WholeRoute is whichever arithmetic this build chose; the
+// X87 and Mpfr variants run each implementation by name where the build
+// has it, so the portable path is measured beside the native one (target
+// for it: under 20 us for a whole route with its texts).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +12,15 @@
 
 #include "route/flight_time.h"
 #include "route/heading.h"
+#if TALVANE_BENCH_X87 || TALVANE_BENCH_MPFR
+#include "route/route_steps.h"
+#endif
+#if TALVANE_BENCH_X87
+#include "route/extended_x87.h"
+#endif
+#if TALVANE_BENCH_MPFR
+#include "route/extended_mpfr.h"
+#endif
 
 namespace {
 
@@ -28,6 +41,40 @@ void BM_WholeRoute(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeRoute);
+
+#if TALVANE_BENCH_X87 || TALVANE_BENCH_MPFR
+template <class Arith>
+void BM_WholeRouteWith(benchmark::State& state) {
+  double fromX = 100000, fromZ = 100000, toX = 403000, toZ = 504000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fromX);
+    benchmark::DoNotOptimize(fromZ);
+    benchmark::DoNotOptimize(toX);
+    benchmark::DoNotOptimize(toZ);
+    auto heading = talvane::route::steps::ComputeHeading<Arith>(
+        fromX, fromZ, toX, toZ);
+    auto flight = talvane::route::steps::ComputeFlightTime<Arith>(
+        fromX, fromZ, toX, toZ, ",");
+    benchmark::DoNotOptimize(heading);
+    benchmark::DoNotOptimize(flight);
+  }
+}
+#endif
+#if TALVANE_BENCH_X87
+BENCHMARK(BM_WholeRouteWith<talvane::route::X87>)->Name("BM_WholeRouteX87");
+#endif
+#if TALVANE_BENCH_MPFR
+BENCHMARK(BM_WholeRouteWith<talvane::route::Mpfr>)->Name("BM_WholeRouteMpfr");
+
+void BM_Mpfr64Atan2(benchmark::State& state) {
+  const talvane::route::Mpfr64 y = 0.6, x = 0.8;
+  for (auto _ : state) {
+    auto angle = talvane::route::Mpfr::Atan2(y, x);
+    benchmark::DoNotOptimize(angle);
+  }
+}
+BENCHMARK(BM_Mpfr64Atan2);
+#endif
 
 void BM_HeadingOnly(benchmark::State& state) {
   double fromX = 100000, fromZ = 100000, toX = 403000, toZ = 504000;

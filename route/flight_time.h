@@ -32,7 +32,9 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX,
 // Fixed-point text with two decimals. The value is first rounded to 18
 // significant digits, then to hundredths with halves going away from zero, so
 // 1.005 (not exact in binary) shows "1.01" and 0.125 shows "0.13".
-// A value that rounds to zero shows "0.00" without a minus sign.
+// A value that rounds to zero shows "0.00" without a minus sign. The value
+// is taken to the route arithmetic's 64-bit significand first (a no-op where
+// long double is the x87 type).
 std::string FormatTwoDecimals(long double value,
                               std::string_view decimalSeparator);
 

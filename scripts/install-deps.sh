@@ -15,6 +15,7 @@ required=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmpfr-dev
   libx11-dev
   desktop-file-utils appstream
   dpkg-dev file lintian python3-debian

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -158,6 +159,31 @@ std::string ReferenceTwoDecimals(long double value) {
          digits.substr(digits.size() - 2);
 }
 
+// The route arithmetic's values have a 64-bit significand: long double's
+// own on x86, while on 64-bit ARM long double is a quad whose extra bits
+// FormatTwoDecimals rounds away first. Walk in the route's units, then
+// (or in long double's own where it has no more bits than those).
+long double ToExtended(long double value) {
+  if (std::numeric_limits<long double>::digits <= 64 || value == 0) {
+    return value;
+  }
+  int exponent = 0;
+  const long double fraction = std::frexp(value, &exponent);
+  return std::ldexp(std::rint(std::ldexp(fraction, 64)), exponent - 64);
+}
+
+long double NextExtended(long double value, long double toward) {
+  if (std::numeric_limits<long double>::digits <= 64 || value == 0) {
+    return std::nextafter(value, toward);
+  }
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(value), &exponent);
+  const bool down = (toward < value) == (value > 0);
+  // Below a power of two the units are half as large.
+  const int unit = exponent - 64 - (down && fraction == 0.5L ? 1 : 0);
+  return value + std::copysign(std::ldexp(1.0L, unit), toward - value);
+}
+
 // Values around every kind of half hundredth, from below a thousandth up to
 // past 1e17 where the exact-integer path hands over to printing.
 TEST(FormatTwoDecimals, AgreesWithPrintingEighteenDigits) {
@@ -169,15 +195,15 @@ TEST(FormatTwoDecimals, AgreesWithPrintingEighteenDigits) {
       const long double base = mantissa(random) * scale / 1e6L;
       // Every other value sits on a half hundredth (x.xx5), the case where
       // the 18-digit step decides; then walk across it in binary.
-      long double near =
-          i % 2 == 0 ? base : std::floor(base * 100) / 100 + 0.005L;
-      for (int step = 0; step < 16; ++step) near = std::nextafter(near, 0.0L);
+      long double near = ToExtended(
+          i % 2 == 0 ? base : std::floor(base * 100) / 100 + 0.005L);
+      for (int step = 0; step < 16; ++step) near = NextExtended(near, 0.0L);
       for (int step = 0; step < 32; ++step) {
         SCOPED_TRACE(testing::Message() << "value "
                                         << static_cast<double>(near));
         ASSERT_EQ(FormatTwoDecimals(near, "."), ReferenceTwoDecimals(near));
         ASSERT_EQ(FormatTwoDecimals(-near, "."), ReferenceTwoDecimals(-near));
-        near = std::nextafter(near, 1e30L);
+        near = NextExtended(near, 1e30L);
       }
     }
   }

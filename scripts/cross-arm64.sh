@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Builds the whole of Talvane and its tests for 64-bit ARM on this x86-64
+# Debian machine, runs the Qt-free tests under qemu-aarch64 (then the Qt
+# ones, offscreen), then starts the arm64 talvane through qemu under Xvfb
+# on a copy of data/, computes a route and saves a screenshot. On arm64
+# long double is a 128-bit quad, so this build gets the portable (MPFR)
+# route arithmetic: the worked routes of the route tests are its proof.
+#
+#   scripts/cross-arm64.sh [build folder]        default: build-arm64/
+#
+# The arm64 libraries (Qt, MPFR, GoogleTest and what they need) are not
+# installed: dpkg would insist on upgrading the machine's own amd64 packages
+# to the arm64 ones' versions. Their .debs are fetched with apt-get download
+# and unpacked with dpkg-deb into <build>/sysroot instead; the compiler is
+# Debian's g++-aarch64-linux-gnu with its own C library, and moc, rcc and uic
+# are the host's. Needs the arm64 architecture known to apt (the script adds
+# it: that changes no installed package). Took about 25 minutes on a busy
+# two-core machine the first time, two minutes after; not part of
+# scripts/test.sh.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-arm64}"
+build="$(mkdir -p "$build" && cd "$build" && pwd)"
+sysroot="$build/sysroot"
+triple=aarch64-linux-gnu
+jobs="${JOBS:-2}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+
+step() { echo; echo "==== $*"; }
+skip() { echo "cross-arm64: skipped: $*"; exit 0; }
+
+command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
+  skip "this is not a Debian-like machine (no apt-get or dpkg)"
+[ "$(dpkg --print-architecture)" = amd64 ] ||
+  skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+[ -z "$sudo" ] || sudo -n true 2>/dev/null ||
+  skip "installing the cross compiler and qemu needs root or password-less sudo"
+
+# ---- host tools -------------------------------------------------------------
+step "host tools"
+host_packages=(g++-aarch64-linux-gnu qemu-user xvfb xauth xdotool imagemagick
+               qt6-base-dev qt6-base-dev-tools cmake dpkg-dev)
+missing=()
+for p in "${host_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  # Never let this remove or replace anything the machine already has.
+  if "${apt[@]}" -s install --no-install-recommends "${missing[@]}" | grep -q '^Remv'; then
+    echo "cross-arm64: installing ${missing[*]} would remove packages; stopping" >&2
+    exit 1
+  fi
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---- the arm64 sysroot ------------------------------------------------------
+# What the toolchain brings itself (C library, libstdc++, their headers) is
+# left out of the sysroot so that its headers never shadow the toolchain's;
+# the arm64 C library is kept as the run-time root for qemu.
+target_packages=(qt6-base-dev qt6-qpa-plugins libmpfr-dev libgtest-dev libgmock-dev libgl-dev)
+if [ ! -f "$sysroot/.complete" ]; then
+  step "arm64 libraries into $sysroot"
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Adding the arm64 architecture to dpkg (no package changes)"
+    $sudo dpkg --add-architecture arm64
+    "${apt[@]}" update -qq
+  elif ! apt-cache show libc6:arm64 >/dev/null 2>&1; then
+    "${apt[@]}" update -qq
+  fi
+  debs="$build/debs"
+  mkdir -p "$debs"
+  # The closure apt would install, arm64 packages only; nothing is installed.
+  mapfile -t wanted < <("${apt[@]}" -s install --no-install-recommends \
+      "${target_packages[@]/%/:arm64}" |
+    sed -n 's/^Inst \([^ :]*\):arm64 (\([^ ]*\) .*/\1:arm64=\2/p' |
+    grep -Ev '^(libc6-dev|linux-libc-dev|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|libcrypt-dev|libnsl-dev|rpcsvc-proto|libtirpc-dev):')
+  [ ${#wanted[@]} -gt 0 ] || { echo "cross-arm64: apt found no arm64 packages" >&2; exit 1; }
+  echo "${#wanted[@]} arm64 packages"
+  (cd "$debs" && chmod 777 . && apt-get download -q "${wanted[@]}" >/dev/null)
+  rm -rf "$sysroot"
+  mkdir -p "$sysroot"
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+  # Absolute symbolic links (libfoo.so -> /lib/...) must stay in the sysroot.
+  find "$sysroot" -type l -lname '/*' | while read -r link; do
+    ln -sfn "$sysroot$(readlink "$link")" "$link"
+  done
+  touch "$sysroot/.complete"
+fi
+
+# ---- configure and build ----------------------------------------------------
+step "configure and build for arm64 in $build"
+toolchain="$build/arm64-toolchain.cmake"
+cat >"$toolchain" <<EOF
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER $triple-gcc)
+set(CMAKE_CXX_COMPILER $triple-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE $triple)
+set(CMAKE_FIND_ROOT_PATH "$sysroot" /usr/$triple)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The libraries' headers come after the toolchain's own.
+set(CMAKE_CXX_FLAGS_INIT "-idirafter $sysroot/usr/include/$triple -idirafter $sysroot/usr/include")
+set(CMAKE_C_FLAGS_INIT "\${CMAKE_CXX_FLAGS_INIT}")
+set(_links "-L$sysroot/usr/lib/$triple -Wl,-rpath-link,$sysroot/usr/lib/$triple -Wl,-rpath-link,$sysroot/lib/$triple")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\${_links}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "\${_links}")
+# Tests run through qemu; the guest's /usr/lib is the sysroot's.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;$sysroot)
+EOF
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_FUZZERS=OFF \
+  >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
+grep -E 'Route arithmetic' "$build/configure.log" || true
+cmake --build "$build" -j"$jobs"
+file "$build/app/talvane"
+
+# ---- the Qt-free tests under qemu --------------------------------------------
+step "Qt-free tests under qemu-aarch64"
+qt_free=(test_route test_places)
+(cd "$build" && ctest --output-on-failure -R "^($(IFS='|'; echo "${qt_free[*]}"))\$")
+
+# ---- the Qt tests too, offscreen -------------------------------------------
+# packaging_icons_current starts the arm64 make_icon from a shell script,
+# which only binfmt_misc could hand to qemu; it is left out. CROSS_QT_TESTS=0
+# skips this stage (about two minutes).
+plugins="$sysroot/usr/lib/$triple/qt6/plugins"
+if [ "${CROSS_QT_TESTS:-1}" != 0 ]; then
+  step "Qt tests, offscreen, under qemu-aarch64 (without packaging_icons_current)"
+  (cd "$build" && QT_PLUGIN_PATH="$plugins" ctest --output-on-failure \
+     -E "^($(IFS='|'; echo "${qt_free[*]}")|packaging_icons_current)\$")
+else
+  echo "cross-arm64: skipped the Qt tests under qemu (CROSS_QT_TESTS=0)"
+fi
+
+# ---- the program itself, under Xvfb through qemu -----------------------------
+step "arm64 talvane under Xvfb through qemu"
+shot="$build/talvane-arm64.png"
+work="$(mktemp -d -t talvane-arm64.XXXXXX)"
+cp "$root"/data/* "$work"/
+rm -f "$shot"
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
+  set -euo pipefail
+  sysroot="$1" app="$2" work="$3" shot="$4" plugins="$5"
+  cd "$work"
+  # Qt finds its plugins from where libQt6Core lies, which qemu hides.
+  QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM=xcb \
+    qemu-aarch64 -L "$sysroot" "$app" >"$work/talvane.out" 2>&1 &
+  pid=$!
+  main=""
+  for _ in $(seq 1 240); do
+    main=$(xdotool search --onlyvisible --name "^Talvane$" 2>/dev/null | head -1) && [ -n "$main" ] && break
+    kill -0 $pid 2>/dev/null || { echo "talvane ended:"; cat "$work/talvane.out"; exit 3; }
+    sleep 0.5
+  done
+  [ -n "$main" ] || { echo "no Talvane window after 2 minutes"; exit 3; }
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed "s/^/MAIN_/")"
+  click() { xdotool mousemove --sync $((MAIN_X + $1)) $((MAIN_Y + $2)) click 1; sleep 2; }
+  item() { click $(($1 + 40)) $((32 + 2 + 13 * $2 + 6)); }
+  item 328 0      # From: the first airfield
+  item 605 10     # To: a town
+  click 106 324   # Compute
+  sleep 2
+  import -window root "$shot"
+  kill $pid
+' _ "$sysroot" "$build/app/talvane" "$work" "$shot" "$plugins"
+echo "Screenshot of the arm64 talvane with a computed route: $shot"
+rm -rf "$work"

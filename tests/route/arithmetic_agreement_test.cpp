@@ -1,0 +1,210 @@
+// The x87 and the MPFR route arithmetic must show the same texts for every
+// route: heading (or its error), kilometres, miles, time and total. The two
+// can part only where the x87's arc tangent is not correctly rounded, so the
+// routes below aim at the places where one unit in the last place would
+// show: exact compass points, diagonals, half seconds and half hundredths.
+//
+// TALVANE_AGREEMENT_ROUTES sets the number of random routes per range
+// (scripts/compare-arithmetic.sh runs millions); TALVANE_AGREEMENT_SEED
+// changes them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "route/crosscheck.h"
+
+namespace talvane::route::crosscheck {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr long kDefaultRandomRoutes = 30000;
+#else
+constexpr long kDefaultRandomRoutes = 150000;
+#endif
+
+long EnvOr(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::atol(text) : fallback;
+}
+
+// The map picture spans 1149 x 741 pixels of 202.29268 x 200.2 units.
+constexpr std::int32_t kMapWidth = 232435;
+constexpr std::int32_t kMapHeight = 148349;
+
+class Comparison {
+ public:
+  void Route(double fromX, double fromZ, double toX, double toZ) {
+    ++routes_;
+    const RouteTexts x87 = WithX87(fromX, fromZ, toX, toZ);
+    const RouteTexts mpfr = WithMpfr(fromX, fromZ, toX, toZ);
+    const ArcTangentDifference arc =
+        CompareArcTangents(fromX, fromZ, toX, toZ);
+    extendedArcDifferences_ += arc.extended;
+    storedArcDifferences_ += arc.stored;
+    if (x87 == mpfr) return;
+    if (++differences_ > 20) return;  // enough to see the pattern
+    ADD_FAILURE() << "(" << fromX << ", " << fromZ << ") -> (" << toX << ", "
+                  << toZ << ")\n  x87:  " << Show(x87)
+                  << "\n  MPFR: " << Show(mpfr);
+  }
+
+  void Report(const char* what) const {
+    std::printf(
+        "%s: %ld routes, %ld with another text, arc tangents differing at "
+        "64 bits in %ld, still after narrowing to double in %ld\n",
+        what, routes_, differences_, extendedArcDifferences_,
+        storedArcDifferences_);
+    EXPECT_EQ(differences_, 0) << what;
+  }
+
+ private:
+  static std::string Show(const RouteTexts& t) {
+    return t.heading + " | " + t.kilometres + " | " + t.miles + " | " +
+           t.time + " | " + t.totalSeconds;
+  }
+
+  long routes_ = 0;
+  long differences_ = 0;
+  long extendedArcDifferences_ = 0;
+  long storedArcDifferences_ = 0;
+};
+
+std::uint64_t Seed() {
+  return static_cast<std::uint64_t>(EnvOr("TALVANE_AGREEMENT_SEED", 1212));
+}
+
+TEST(ArithmeticAgreement, WorkedRoutes) {
+  Comparison comparison;
+  const double centre = 100000;
+  const double headingTargets[][2] = {
+      {100000, 101000}, {101000, 101000}, {101000, 100000}, {101000, 99000},
+      {100000, 99000},  {99000, 99000},   {99000, 100000},  {99000, 101000},
+      {100003, 100003}, {103000, 104000}, {103000, 96000},  {97000, 96000},
+      {97000, 104000},  {99999, 200000},  {100001, 200000}, {99999, 0},
+      {0, 100001},      {101417, 101417}, {101337, 98663},  {100878, 99122},
+      {100000, 100000}};
+  for (const auto& to : headingTargets) {
+    comparison.Route(centre, centre, to[0], to[1]);
+  }
+  const double flightRoutes[][4] = {
+      {100000, 100000, 103000, 104000}, {100000, 100000, 160000, 180000},
+      {0, 0, 300000, 400000},           {0, 0, 402336, 0},
+      {0, 0, 402400, 0},                {0, 0, 125, 0},
+      {0, 0, 1005, 0},                  {0, 0, 1, 0},
+      {0.0081873600643552584, 0.00651072418154493, 15629.441746029401,
+       1511.2761522763785},
+      {0.0051691726138192815, 0.0063070536780925604, 66725.7852088051,
+       360165.74437602895}};
+  for (const auto& r : flightRoutes) comparison.Route(r[0], r[1], r[2], r[3]);
+  comparison.Report("worked routes");
+}
+
+TEST(ArithmeticAgreement, RandomRoutesOnTheMap) {
+  std::mt19937_64 random(Seed());
+  std::uniform_int_distribution<std::int32_t> x(0, kMapWidth);
+  std::uniform_int_distribution<std::int32_t> z(0, kMapHeight);
+  Comparison comparison;
+  const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
+  for (long i = 0; i < count; ++i) {
+    comparison.Route(x(random), z(random), x(random), z(random));
+  }
+  comparison.Report("random routes on the map");
+}
+
+TEST(ArithmeticAgreement, RandomRoutesOverThe32BitRange) {
+  std::mt19937_64 random(Seed() + 1);
+  std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+  Comparison comparison;
+  const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
+  for (long i = 0; i < count; ++i) {
+    comparison.Route(any(random), any(random), any(random), any(random));
+  }
+  comparison.Report("random routes over the 32-bit range");
+}
+
+// Equal differences (the diagonals, where the degree hangs on how the root
+// rounds), and points on an axis or one unit beside it (where the arc
+// cosine is 0 or pi and the degree sits just below a whole number).
+TEST(ArithmeticAgreement, DiagonalsAndAxes) {
+  std::mt19937_64 random(Seed() + 2);
+  std::uniform_int_distribution<std::int32_t> origin(0, kMapWidth);
+  const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
+  Comparison comparison;
+  const int signs[][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (long i = 1; i <= count / 8; ++i) {
+    // Every length up to a few thousand, then spread over the 32-bit range.
+    const double length =
+        i <= 5000 ? static_cast<double>(i)
+                  : std::floor(std::ldexp(1.0, 31) * (i - 5000) /
+                               static_cast<double>(count / 8));
+    const double fromX = origin(random);
+    const double fromZ = origin(random);
+    for (const auto& s : signs) {
+      comparison.Route(fromX, fromZ, fromX + s[0] * length,
+                       fromZ + s[1] * length);
+    }
+    for (const double off : {-1.0, 0.0, 1.0}) {
+      for (const int sign : {1, -1}) {
+        comparison.Route(fromX, fromZ, fromX + off, fromZ + sign * length);
+        comparison.Route(fromX, fromZ, fromX + sign * length, fromZ + off);
+      }
+    }
+  }
+  comparison.Report("diagonals and axes");
+}
+
+// Routes whose time lies within a few thousandths of a half second (where
+// the seconds round either way), and whose kilometres or miles lie near a
+// half hundredth (where the 18-digit step decides the last digit).
+TEST(ArithmeticAgreement, HalfSecondsAndHalfHundredths) {
+  std::mt19937_64 random(Seed() + 3);
+  std::uniform_int_distribution<std::int32_t> spread(0, 2000);
+  const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
+  Comparison comparison;
+  constexpr double kMetresPerSecond = 366.6667 / 3.28083;
+  constexpr double kMetresPerMile = 5280 / 3.28083;
+  // A route of about this length: along an axis, and slanted with the
+  // other leg chosen so that the sum of squares lands just around it.
+  auto aroundLength = [&](double metres) {
+    const double straight = std::round(metres);
+    for (double d = -2; d <= 2; ++d) {
+      comparison.Route(0, 0, straight + d, 0);
+    }
+    const double other = spread(random);
+    if (other < metres) {
+      const double leg = std::round(std::sqrt(metres * metres - other * other));
+      for (double d = -1; d <= 1; ++d) comparison.Route(0, 0, leg + d, other);
+    }
+  };
+  for (long i = 0; i < count / 24; ++i) {
+    aroundLength((i + 0.5) * kMetresPerSecond);          // n + 0.5 seconds
+    aroundLength(i * 10 + 5.0);                          // x.xx5 km
+    aroundLength((i + 0.5) / 100 * kMetresPerMile);      // x.xx5 miles
+  }
+  // Whole positions come no closer than a few hundredths of a second to a
+  // half; lengths taken unit in the last place by unit around one do hit
+  // it exactly, where ties to even and every earlier rounding decide.
+  auto ulpByUlp = [&](long double metres) {
+    double length = static_cast<double>(metres);
+    for (int k = 0; k < 6; ++k) length = std::nextafter(length, 0.0);
+    for (int k = 0; k < 13; ++k) {
+      comparison.Route(0, 0, length, 0);
+      comparison.Route(0.25, 0.5, 0.25, 0.5 - length);
+      length = std::nextafter(length, HUGE_VAL);
+    }
+  };
+  for (long i = 0; i < count / 200; ++i) {
+    ulpByUlp((i + 0.5L) * 366.6667L / 3.28083L);        // n + 0.5 seconds
+    ulpByUlp((i + 0.5L) * 5280 / 100 / 3.28083L);       // x.xx5 miles
+  }
+  comparison.Report("half seconds and half hundredths");
+}
+
+}  // namespace
+}  // namespace talvane::route::crosscheck
