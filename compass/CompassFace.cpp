@@ -5,8 +5,8 @@
 
 static void registerCompassPictures()
 {
-    // Usually done already by the resource's own static initialiser; this
-    // covers executables where the build left that object in the archive.
+    // The pictures sit in this static library, where nothing else refers to
+    // their object file: without this call the linker would leave it out.
     static const bool registered = [] {
         Q_INIT_RESOURCE(assets);
         return true;

@@ -1,5 +1,7 @@
 #include "tools/hostile_bmps.h"
 
+#include "tests/support/bmp_bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -12,35 +14,7 @@ namespace talvane::tools {
 
 namespace {
 
-// Where the fields sit, counted from the start of the file.
-constexpr std::size_t kFileSizeAt = 2;
-constexpr std::size_t kPixelOffsetAt = 10;
-constexpr std::size_t kHeaderSizeAt = 14;
-constexpr std::size_t kWidthAt = 18;
-constexpr std::size_t kHeightAt = 22;
-constexpr std::size_t kPlanesAt = 26;
-constexpr std::size_t kBitsAt = 28;
-constexpr std::size_t kCompressionAt = 30;
-constexpr std::size_t kColorsUsedAt = 46;
-constexpr std::size_t kCoreWidthAt = 18;
-constexpr std::size_t kCoreHeightAt = 20;
-constexpr std::size_t kCorePlanesAt = 22;
-constexpr std::size_t kCoreBitsAt = 24;
-constexpr std::size_t kMasksAt = 14 + 40;
-
-enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
-
-void Put16(std::string& b, std::size_t at, uint32_t v)
-{
-    b.at(at) = char(v & 0xff);
-    b.at(at + 1) = char((v >> 8) & 0xff);
-}
-
-void Put32(std::string& b, std::size_t at, uint32_t v)
-{
-    Put16(b, at, v & 0xffff);
-    Put16(b, at + 2, v >> 16);
-}
+using namespace bmp_bytes;
 
 std::string Bytes(std::initializer_list<int> values)
 {
@@ -48,108 +22,6 @@ std::string Bytes(std::initializer_list<int> values)
     for (int v : values)
         s += char(v);
     return s;
-}
-
-// A picture as its headers describe it. What is left unset follows from the
-// rest, so that each case below changes only the field it is about.
-struct Layout {
-    uint32_t headerSize = 40;
-    int32_t width = 4;
-    int32_t height = 3;
-    uint32_t planes = 1;
-    uint32_t bits = 8;
-    uint32_t compression = kRgb;
-    uint32_t dataSize = 0;
-    uint32_t colorsUsed = 4;
-    std::optional<uint32_t> tableEntries = std::nullopt;  // written; the header's count unless set
-    std::optional<uint32_t> pixelOffset = std::nullopt;  // right after the table unless set
-    std::optional<std::string> pixels = std::nullopt;  // the rows the header claims unless set
-    uint32_t masks[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0};
-};
-
-bool Core(const Layout& l) { return l.headerSize == 12; }
-
-int64_t Rows(const Layout& l) { return l.height < 0 ? -int64_t(l.height) : l.height; }
-
-int64_t RowBytes(const Layout& l) { return (int64_t(l.width) * l.bits + 31) / 32 * 4; }
-
-// Rows whose every colour index is 0 or 1, which any table here holds.
-std::string DefaultPixels(const Layout& l)
-{
-    int64_t claimed = RowBytes(l) * Rows(l);
-    // A header that claims megabytes is a case about the header; its rows
-    // are missing anyway, and a few bytes make the file no shorter to reject.
-    if (claimed <= 0 || claimed > 4096)
-        claimed = 16;
-    std::string s(std::size_t(claimed), '\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = l.bits > 8 ? char(0x40 + i % 7) : l.bits == 8 ? char(i % 2) : char(0x01 + (i % 2) * 0x10);
-    return s;
-}
-
-std::string Build(const Layout& l)
-{
-    const bool core = Core(l);
-    // Header sizes no reader knows are laid out as the Windows 3 one.
-    const std::size_t infoBytes = core ? 12 : std::clamp<uint32_t>(l.headerSize, 40, 124);
-    const std::size_t maskBytes = (l.compression == kBitFields && !core && l.headerSize < 108) ? 12 : 0;
-    const uint32_t impliedColors = l.bits <= 8 ? (l.colorsUsed ? l.colorsUsed : 1u << l.bits) : 0;
-    const std::size_t entries = l.tableEntries.value_or(std::min<uint32_t>(impliedColors, 256));
-    const std::size_t tableEnd = 14 + infoBytes + maskBytes + entries * (core ? 3 : 4);
-
-    std::string b(tableEnd, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, kPixelOffsetAt, l.pixelOffset.value_or(uint32_t(tableEnd)));
-    Put32(b, kHeaderSizeAt, l.headerSize);
-    if (core) {
-        Put16(b, kCoreWidthAt, uint32_t(l.width));
-        Put16(b, kCoreHeightAt, uint32_t(l.height));
-        Put16(b, kCorePlanesAt, l.planes);
-        Put16(b, kCoreBitsAt, l.bits);
-    } else {
-        Put32(b, kWidthAt, uint32_t(l.width));
-        Put32(b, kHeightAt, uint32_t(l.height));
-        Put16(b, kPlanesAt, l.planes);
-        Put16(b, kBitsAt, l.bits);
-        Put32(b, kCompressionAt, l.compression);
-        Put32(b, 34, l.dataSize);
-        Put32(b, kColorsUsedAt, l.colorsUsed);
-        if (maskBytes || l.headerSize >= 108) {
-            for (std::size_t i = 0; i < (maskBytes ? 3u : 4u); ++i)
-                Put32(b, kMasksAt + 4 * i, l.masks[i]);
-        }
-        if (l.headerSize >= 108)
-            Put32(b, kMasksAt + 16, 0x73524742);  // 'sRGB'
-    }
-    // A table of grey steps, so every entry differs.
-    const std::size_t tableAt = 14 + infoBytes + maskBytes;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const char grey = char(i * 255 / std::max<std::size_t>(entries - 1, 1));
-        for (std::size_t c = 0; c < 3; ++c)
-            b[tableAt + i * (core ? 3 : 4) + c] = grey;
-    }
-    b += l.pixels.value_or(DefaultPixels(l));
-    Put32(b, kFileSizeAt, uint32_t(b.size()));
-    return b;
-}
-
-std::string Cut(std::string bytes, std::size_t length)
-{
-    bytes.resize(std::min(length, bytes.size()));
-    return bytes;
-}
-
-std::string With16(std::string bytes, std::size_t at, uint32_t v)
-{
-    Put16(bytes, at, v);
-    return bytes;
-}
-
-std::string With32(std::string bytes, std::size_t at, uint32_t v)
-{
-    Put32(bytes, at, v);
-    return bytes;
 }
 
 // Four 8-pixel rows: four of colour 1, four of colour 0, end of line.

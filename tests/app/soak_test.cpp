@@ -10,6 +10,8 @@
 #include "places/MapCoords.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
+#include "support/pointer.h"
+#include "support/same_tables.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -17,7 +19,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -55,12 +56,6 @@ long EnvNumber(const char* name, long fallback)
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     return end && *end == '\0' ? value : fallback;
-}
-
-bool SameTables(const Globals& a, const Globals& b)
-{
-    return a.Bridges == b.Bridges && a.BridgeCount == b.BridgeCount && a.Airfields == b.Airfields &&
-           a.AirfieldCount == b.AirfieldCount && a.Cities == b.Cities && a.CityCount == b.CityCount;
 }
 
 std::string Quoted(const QString& s)
@@ -441,8 +436,7 @@ private:
     }
     void Move(QWidget* w, QPoint p, Qt::MouseButtons held)
     {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
+        MoveTo(w, p, held);
         Observe("move");
     }
     void Click(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton)

@@ -1,4 +1,5 @@
 #include "map/BmpFile.h"
+#include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
@@ -16,89 +17,7 @@
 
 namespace {
 
-// ---- building bitmap files byte by byte ------------------------------------
-
-void Put16(std::string& b, std::size_t at, uint32_t v)
-{
-    b[at] = char(v & 0xff);
-    b[at + 1] = char((v >> 8) & 0xff);
-}
-
-void Put32(std::string& b, std::size_t at, uint32_t v)
-{
-    Put16(b, at, v & 0xffff);
-    Put16(b, at + 2, v >> 16);
-}
-
-// The header fields a test sets; the rest follow from them.
-struct Header {
-    uint32_t size = 40;
-    int32_t width = 4;
-    int32_t height = 3;
-    uint32_t planes = 1;
-    uint32_t bits = 24;
-    uint32_t compression = 0;
-    uint32_t colorsUsed = 0;
-    uint32_t dataSize = 0;
-    std::optional<uint32_t> pixelOffset = std::nullopt;  // just after the colour table unless set
-};
-
-int64_t RowBytes(const Header& h) { return (int64_t(h.width) * h.bits + 31) / 32 * 4; }
-
-// A whole file: headers, the masks and colour table the header calls for,
-// and `pixels` (by default as many row bytes as the header claims, filled
-// with a pattern).
-std::string Bmp(const Header& h, std::optional<std::string> pixels = std::nullopt)
-{
-    const bool core = h.size == 12;
-    const std::size_t masks = (h.compression == 3 && h.size < 108) ? 12 : 0;
-    const std::size_t colors = h.bits <= 8 ? (h.colorsUsed ? h.colorsUsed : 1u << h.bits) : 0;
-    // Sizes no reader knows are laid out as the Windows 3 header.
-    const std::size_t laidOut = core ? 12 : std::max<uint32_t>(h.size, 40);
-    const std::size_t tableEnd = 14 + laidOut + masks + colors * (core ? 3 : 4);
-    std::string b(tableEnd, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, h.pixelOffset.value_or(uint32_t(tableEnd)));
-    Put32(b, 14, h.size);
-    if (core) {
-        Put16(b, 18, uint32_t(h.width));
-        Put16(b, 20, uint32_t(h.height));
-        Put16(b, 22, h.planes);
-        Put16(b, 24, h.bits);
-    } else {
-        Put32(b, 18, uint32_t(h.width));
-        Put32(b, 22, uint32_t(h.height));
-        Put16(b, 26, h.planes);
-        Put16(b, 28, h.bits);
-        Put32(b, 30, h.compression);
-        Put32(b, 34, h.dataSize);
-        Put32(b, 46, h.colorsUsed);
-    }
-    if (masks || h.size >= 108) {
-        const std::size_t at = 14 + 40;
-        Put32(b, at, 0x00ff0000);
-        Put32(b, at + 4, 0x0000ff00);
-        Put32(b, at + 8, 0x000000ff);
-    }
-    if (!pixels) {
-        const int64_t rows = h.height < 0 ? -int64_t(h.height) : h.height;
-        // Headers that claim no rows still get some, so only the header is wrong.
-        const int64_t claimed = RowBytes(h) * rows;
-        pixels = std::string(std::size_t(claimed > 0 ? claimed : 64), '\0');
-        for (std::size_t i = 0; i < pixels->size(); ++i)
-            (*pixels)[i] = char(0x40 + i % 7);
-    }
-    b += *pixels;
-    Put32(b, 2, uint32_t(b.size()));
-    return b;
-}
-
-std::string Cut(std::string bytes, std::size_t length)
-{
-    bytes.resize(length);
-    return bytes;
-}
+using namespace bmp_bytes;
 
 std::string Saved(const QImage& image)
 {
@@ -145,13 +64,13 @@ TEST(BmpFile, FilesThatCannotBeOpenedNameThePathAndTheSystemsReason)
 
 TEST(BmpFile, EachBrokenFileGetsItsMessage)
 {
-    const std::string good = Bmp({});
-    const std::string indexed = Bmp({.bits = 8});
-    const std::string masked = Bmp({.bits = 32, .compression = 3});
+    const std::string good = Build({.bits = 24, .colorsUsed = 0});
+    const std::string indexed = Build({.bits = 8, .colorsUsed = 0});
+    const std::string masked = Build({.bits = 32, .compression = kBitFields, .colorsUsed = 0});
     std::string wrongMagic = good;
     wrongMagic[1] = 'X';
     std::string fullMask = masked;
-    Put32(fullMask, 14 + 40, 0xffffffff);  // a red mask Qt cannot scale to 8 bits
+    Put32(fullMask, kMasksAt, 0xffffffff);  // a red mask Qt cannot scale to 8 bits
 
     const struct {
         const char* what;
@@ -161,23 +80,23 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
         {"not starting with BM", wrongMagic, kNotValid},
         {"one byte, not B", "x", kNotValid},
         {"a text file", "Kormund map\r\n", kNotValid},
-        {"unknown info header size 52", Bmp({.size = 52}), kNotValid},
-        {"info header size 0", Bmp({.size = 0}), kNotValid},
-        {"width 0", Bmp({.width = 0}), kNotValid},
-        {"negative width", Bmp({.width = -4}), kNotValid},
-        {"core header, width past 32767", Bmp({.size = 12, .width = 40000}), kNotValid},
-        {"height 0", Bmp({.height = 0}), kNotValid},
-        {"two planes", Bmp({.planes = 2}), kNotValid},
-        {"2 bits a pixel", Bmp({.bits = 2}), kNotValid},
-        {"0 bits a pixel", Bmp({.bits = 0}), kNotValid},
-        {"JPEG compression", Bmp({.compression = 4}), kNotValid},
-        {"compression 99", Bmp({.compression = 99}), kNotValid},
-        {"RLE8 on 24 bits", Bmp({.compression = 1}), kNotValid},
-        {"RLE4 on 8 bits", Bmp({.bits = 8, .compression = 2}), kNotValid},
-        {"bit fields on 24 bits", Bmp({.compression = 3}), kNotValid},
-        {"RLE stored top row first", Bmp({.height = -3, .bits = 8, .compression = 1}, std::string("\0\1", 2)),
+        {"unknown info header size 52", Build({.headerSize = 52, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"info header size 0", Build({.headerSize = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"width 0", Build({.width = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"negative width", Build({.width = -4, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"core header, width past 32767", Build({.headerSize = 12, .width = 40000, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"height 0", Build({.height = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"two planes", Build({.planes = 2, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"2 bits a pixel", Build({.bits = 2, .colorsUsed = 0}), kNotValid},
+        {"0 bits a pixel", Build({.bits = 0, .colorsUsed = 0}), kNotValid},
+        {"JPEG compression", Build({.bits = 24, .compression = 4, .colorsUsed = 0}), kNotValid},
+        {"compression 99", Build({.bits = 24, .compression = 99, .colorsUsed = 0}), kNotValid},
+        {"RLE8 on 24 bits", Build({.bits = 24, .compression = kRle8, .colorsUsed = 0}), kNotValid},
+        {"RLE4 on 8 bits", Build({.bits = 8, .compression = kRle4, .colorsUsed = 0}), kNotValid},
+        {"bit fields on 24 bits", Build({.bits = 24, .compression = kBitFields, .colorsUsed = 0}), kNotValid},
+        {"RLE stored top row first", Build({.height = -3, .bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}),
          kNotValid},
-        {"257 colours", Bmp({.bits = 8, .colorsUsed = 257}), kNotValid},
+        {"257 colours", Build({.bits = 8, .colorsUsed = 257, .tableEntries = 257}), kNotValid},
         {"masks Qt refuses after our checks pass", fullMask, kNotValid},
 
         {"only B", "B", kReadError},
@@ -187,18 +106,18 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
         {"ends inside the bit field masks", Cut(masked, 14 + 40 + 6), kReadError},
         {"ends inside the colour table", Cut(indexed, 14 + 40 + 100 * 4), kReadError},
         {"core header, ends inside its 3-byte colour table",
-         Cut(Bmp({.size = 12, .bits = 8}), 14 + 12 + 255 * 3 + 1), kReadError},
+         Cut(Build({.headerSize = 12, .bits = 8, .colorsUsed = 0}), 14 + 12 + 255 * 3 + 1), kReadError},
 
-        {"100000 x 100000", Bmp({.width = 100000, .height = 100000}, ""),
+        {"100000 x 100000", Build({.width = 100000, .height = 100000, .bits = 24, .colorsUsed = 0, .pixels = ""}),
          "Bitmap image of 100000 x 100000 pixels is too large"},
-        {"one row past the limit, top row first", Bmp({.width = 4096, .height = -4097}, ""),
+        {"one row past the limit, top row first", Build({.width = 4096, .height = -4097, .bits = 24, .colorsUsed = 0, .pixels = ""}),
          "Bitmap image of 4096 x 4097 pixels is too large"},
-        {"within the limit, rows far beyond the file", Bmp({.width = 4096, .height = 4096}, ""), kReadError},
+        {"within the limit, rows far beyond the file", Build({.width = 4096, .height = 4096, .bits = 24, .colorsUsed = 0, .pixels = ""}), kReadError},
         {"last pixel row one byte short", Cut(good, good.size() - 1), kReadError},
-        {"pixel offset beyond the file", Bmp({.pixelOffset = 100000}), kReadError},
+        {"pixel offset beyond the file", Build({.bits = 24, .colorsUsed = 0, .pixelOffset = 100000}), kReadError},
         {"run-length data claimed beyond the file",
-         Bmp({.bits = 8, .compression = 1, .dataSize = 5000}, std::string("\0\1", 2)), kReadError},
-        {"run-length data missing", Bmp({.bits = 8, .compression = 1}, ""), kReadError},
+         Build({.bits = 8, .compression = kRle8, .dataSize = 5000, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}), kReadError},
+        {"run-length data missing", Build({.bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = ""}), kReadError},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoadMessageForBytes(c.bytes), c.message) << c.what;
@@ -237,9 +156,9 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
     std::string indexedRows;
     for (int y = 2; y >= 0; --y)
         indexedRows += std::string({char(0), char(1), char(y == 0), char(1), char(0), '\0', '\0', '\0'});
-    std::string indexed = Bmp({.width = 5, .bits = 8, .colorsUsed = 2, .pixelOffset = 20}, indexedRows);
-    Put32(indexed, 54, 0x00ff0000);  // colour 0: red
-    Put32(indexed, 58, 0x000000ff);  // colour 1: blue
+    std::string indexed = Build({.width = 5, .bits = 8, .colorsUsed = 2, .pixelOffset = 20, .pixels = indexedRows});
+    Put32(indexed, kTableAt, 0x00ff0000);  // colour 0: red
+    Put32(indexed, kTableAt + 4, 0x000000ff);  // colour 1: blue
     QImage indexedExpected(5, 3, QImage::Format_RGB32);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
@@ -253,7 +172,7 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
         QImage expected;
     } cases[] = {
         {"24 bits, as Qt writes it", Saved(pattern), pattern},
-        {"32 bits, top row first", Bmp({.width = 5, .height = -3, .bits = 32}, topDownRows), pattern},
+        {"32 bits, top row first", Build({.width = 5, .height = -3, .bits = 32, .colorsUsed = 0, .pixels = topDownRows}), pattern},
         {"8 bits, two colours, offset into the table", indexed, indexedExpected},
         {"trailing bytes after the rows", Saved(pattern) + std::string(1000, '\xee'), pattern},
     };
@@ -270,9 +189,9 @@ TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)
     // Bottom row: two pixels of colour 1, then end of line; then end of
     // picture. Everything else is skipped.
     const std::string runs("\x02\x01\x00\x00\x00\x01", 6);
-    std::string bytes = Bmp({.width = size, .height = size, .bits = 8, .compression = 1, .colorsUsed = 2}, runs);
-    Put32(bytes, 54, 0x0000ff00);  // colour 0: green
-    Put32(bytes, 58, 0x00ff0000);  // colour 1: red
+    std::string bytes = Build({.width = size, .height = size, .bits = 8, .compression = kRle8, .colorsUsed = 2, .pixels = runs});
+    Put32(bytes, kTableAt, 0x0000ff00);  // colour 0: green
+    Put32(bytes, kTableAt + 4, 0x00ff0000);  // colour 1: red
     // Leave freed memory of the picture's size full of a third colour, where
     // a picture that is not cleared first would pick it up.
     { QImage(size, size, QImage::Format_Indexed8).fill(0x5a); }

@@ -7,12 +7,13 @@
 #include "map/TMapImage.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
+#include "support/pointer.h"
+#include "support/same_tables.h"
 #include "tools/hostile_bmps.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -57,19 +58,6 @@ bool IsKnownMessage(const std::string& text)
     static const QRegularExpression tooLarge(QStringLiteral("^Bitmap image of [1-9][0-9]* x [1-9][0-9]* pixels is too large\\.$"));
     return text == kBmpNotValid || text == kBmpReadError || text == kBmpNoBox ||
            tooLarge.match(QString::fromStdString(text)).hasMatch();
-}
-
-void MoveTo(QWidget* w, QPoint p)
-{
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-bool SameTables(const Globals& a, const Globals& b)
-{
-    return a.Bridges == b.Bridges && a.BridgeCount == b.BridgeCount && a.Airfields == b.Airfields &&
-           a.AirfieldCount == b.AirfieldCount && a.Cities == b.Cities && a.CityCount == b.CityCount;
 }
 
 TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)

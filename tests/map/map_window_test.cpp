@@ -3,13 +3,13 @@
 #include "map/TMapImage.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
+#include "support/pointer.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -333,14 +333,6 @@ TEST_F(MapWindow, PictureThatCannotBeReadIsReportedAndLeftOut)
 }
 
 // ---- picking ----------------------------------------------------------------
-
-// Moves as Qt delivers them to Image1: also outside it while a button is
-// held, since the widget that saw the press keeps the mouse.
-void MoveTo(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::NoButton)
-{
-    QMouseEvent e(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 struct Pick {
     QString x;
