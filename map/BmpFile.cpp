@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,12 @@ struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;
     bool runLength = false;
+    // Uncompressed 24-bit rows, the usual map, which are read here rather
+    // than by Qt; where Qt would start reading them, and what it would note.
+    bool plain24 = false;
+    int64_t plainStart = 0;
+    int32_t dotsPerMeterX = 0;
+    int32_t dotsPerMeterY = 0;
 };
 
 void Need(int64_t fileSize, int64_t end)
@@ -71,6 +80,8 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     uint32_t compression = kRgb;
     uint32_t dataSize = 0;
     uint32_t colorsUsed = 0;
+    int32_t dotsPerMeterX = 0;
+    int32_t dotsPerMeterY = 0;
     if (headerSize == kCoreHeader) {
         // Qt reads these as signed, so a "width" of 40000 is no picture to it.
         width = int16_t(U16(info + 4));
@@ -84,6 +95,8 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         bits = U16(info + 14);
         compression = U32(info + 16);
         dataSize = U32(info + 20);
+        dotsPerMeterX = int32_t(U32(info + 24));
+        dotsPerMeterY = int32_t(U32(info + 28));
         colorsUsed = U32(info + 32);
     }
 
@@ -123,7 +136,18 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         const int64_t rowBytes = (width * bits + 31) / 32 * 4;
         Need(fileSize, pixelStart + rowBytes * rows);
     }
-    return {int32_t(width), int32_t(height), runLength};
+    PixelLayout layout{int32_t(width), int32_t(height), runLength};
+    if (compression == kRgb && bits == 24) {
+        layout.plain24 = true;
+        // Qt reads the rows from the end of the headers, or from the stated
+        // offset if that lies beyond (an offset past 2^31 counts as negative
+        // to Qt). The checks above made sure they are all in the file.
+        const int32_t offset = int32_t(uint32_t(pixelOffset));
+        layout.plainStart = offset > headersEnd ? offset : headersEnd;
+        layout.dotsPerMeterX = dotsPerMeterX;
+        layout.dotsPerMeterY = dotsPerMeterY;
+    }
+    return layout;
 }
 
 std::string ReasonText(int err)
@@ -154,6 +178,112 @@ public:
 private:
     int fd_;
 };
+
+// Memory for a picture, mapped with every page in place: a map is written
+// whole at once, and one call that backs all of it costs start-up far less
+// than a page fault for each page as the rows arrive.
+struct PictureMemory {
+    void* address;
+    std::size_t length;
+};
+
+void ReleasePicture(void* info)
+{
+    auto* memory = static_cast<PictureMemory*>(info);
+    ::munmap(memory->address, memory->length);
+    delete memory;
+}
+
+QImage NewRgb32Picture(int32_t width, int32_t rows)
+{
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    const std::size_t length = rowBytes * std::size_t(rows);
+    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (address == MAP_FAILED)
+        throw BmpLoadError(kNotValid);
+    auto* memory = new PictureMemory{address, length};
+    QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), QImage::Format_RGB32,
+                 ReleasePicture, memory);
+    if (image.isNull()) {
+        ReleasePicture(memory);
+        throw BmpLoadError(kNotValid);
+    }
+    return image;
+}
+
+// Widens a row of 24-bit pixels, read into the start of its own 32-bit row,
+// in place: from the last pixel back, each pixel is read before any wider
+// pixel is written over it.
+void WidenRow(uchar* row, int32_t width)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes from a pixel's start: the fourth is the next pixel's
+        // or padding, not yet overwritten, and lies inside the row.
+        for (int32_t x = width - 1; x >= 0; --x) {
+            uint32_t bgr;
+            std::memcpy(&bgr, row + 3 * std::size_t(x), 4);
+            const uint32_t rgb32 = 0xff000000u | (bgr & 0x00ffffffu);
+            std::memcpy(row + 4 * std::size_t(x), &rgb32, 4);
+        }
+    } else {
+        auto* pixels = reinterpret_cast<QRgb*>(row);
+        for (int32_t x = width - 1; x >= 0; --x) {
+            const uchar* p = row + 3 * std::size_t(x);
+            pixels[x] = qRgb(p[2], p[1], p[0]);
+        }
+    }
+}
+
+// Uncompressed 24-bit rows, the kind every map is, read by the kernel
+// straight into the picture's own rows and widened there: the same pixels
+// Qt's reader gives, without its copy of every row through a buffer.
+QImage ReadPlain24(int fd, const PixelLayout& layout)
+{
+    const int32_t width = layout.width;
+    const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
+    const bool bottomUp = layout.height > 0;
+    QImage image = NewRgb32Picture(width, rows);
+    // A file row, padded to four bytes, never needs more than its 32-bit row.
+    const std::size_t fileRowBytes = (std::size_t(width) * 24 + 31) / 32 * 4;
+    uchar* bits = image.bits();
+    const std::size_t rowBytes = std::size_t(image.bytesPerLine());
+    auto rowAt = [&](int32_t fileRow) {
+        return bits + rowBytes * std::size_t(bottomUp ? rows - 1 - fileRow : fileRow);
+    };
+
+    int64_t position = layout.plainStart;
+    int32_t fileRow = 0;
+    std::size_t doneInRow = 0;
+    std::array<iovec, 1024> parts{};
+    while (fileRow < rows) {
+        std::size_t count = 0;
+        for (int32_t r = fileRow; r < rows && count < parts.size(); ++r, ++count) {
+            const std::size_t skip = r == fileRow ? doneInRow : 0;
+            parts[count] = {rowAt(r) + skip, fileRowBytes - skip};
+        }
+        const ssize_t n = ::preadv(fd, parts.data(), int(count), off_t(position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The file was measured; one that shrinks under us is cut short.
+        if (n <= 0)
+            throw BmpLoadError(kReadError);
+        position += n;
+        std::size_t left = std::size_t(n);
+        while (left > 0) {
+            const std::size_t take = std::min(left, fileRowBytes - doneInRow);
+            left -= take;
+            doneInRow += take;
+            if (doneInRow == fileRowBytes) {
+                WidenRow(rowAt(fileRow), width);
+                ++fileRow;
+                doneInRow = 0;
+            }
+        }
+    }
+    image.setDotsPerMeterX(layout.dotsPerMeterX);
+    image.setDotsPerMeterY(layout.dotsPerMeterY);
+    return image;
+}
 
 }  // namespace
 
@@ -190,6 +320,9 @@ QImage LoadBmpFile(const std::string& path)
     }
     // A file that shrank since fstat is judged by what could be read.
     const PixelLayout layout = CheckHeaders(head.data(), got, got < wanted ? int64_t(got) : fileSize);
+
+    if (layout.plain24)
+        return ReadPlain24(fd.get(), layout);
 
     QFile device;
     if (!device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

@@ -1,8 +1,10 @@
 #pragma once
-// Reads the map picture. Qt decodes the pixels; the headers are checked here
-// first, because Qt's reader accepts a file whose pixel rows are cut short
-// (and shows whatever memory held) and says only "Unable to read image data"
-// for every other fault, where the user needs to know what to fix.
+// Reads the map picture. The headers are checked here first, because Qt's
+// reader accepts a file whose pixel rows are cut short (and shows whatever
+// memory held) and says only "Unable to read image data" for every other
+// fault, where the user needs to know what to fix. Uncompressed 24-bit rows,
+// the kind every map is, are then read here straight into the picture, the
+// same pixels as Qt's reader gives; Qt decodes every other kind.
 #include <QImage>
 
 #include <cstdint>
