@@ -1,13 +1,10 @@
 #include "app/TForm1.h"
 
-#include "app/ErrorBox.h"
 #include "app/TListBox.h"
 #include "assets/fonts/LayoutFont.h"
 #include "compass/TCompass.h"
+#include "errors/ErrorBox.h"
 #include "places/Loaders.h"
-#include "route/flight_time.h"
-#include "route/heading.h"
-#include "route/pick.h"
 #include "route/typed_position.h"
 
 #include <QApplication>
@@ -230,24 +227,25 @@ void TForm1::FormCreate()
         AirfieldListBox->addItem(FromFile(g_.Airfields[std::size_t(i)].Name));
     for (int i = 0; i < g_.BridgeCount; ++i)
         BridgeListBox->addItem(FromFile(g_.Bridges[std::size_t(i)].Name));
-    g_.PickCount = 0;
-    g_.RouteReady = false;
-    ComputeButton->setEnabled(false);
+    ShowComputeButton(route_.StartUp());
     Compass1->setHeading(0);
+}
+
+void TForm1::ShowComputeButton(talvane::route::ComputeButton change)
+{
+    using Change = talvane::route::ComputeButton;
+    if (change != Change::Unchanged)
+        ComputeButton->setEnabled(change == Change::Enable);
 }
 
 void TForm1::PickEndpoint(int32_t x, int32_t z, const QString& name)
 {
-    if (ApplyPick(g_, x, z) == PickedEnd::From) {
-        FromXEdit->setText(QString::number(x));
-        FromZEdit->setText(QString::number(z));
-        FromEdit->setText(name);
-        return;
-    }
-    ToXEdit->setText(QString::number(x));
-    ToZEdit->setText(QString::number(z));
-    ToEdit->setText(name);
-    ComputeButton->setEnabled(true);
+    const talvane::route::Picked p = route_.Pick(x, z);
+    const bool from = p.end == talvane::route::RouteEnd::From;
+    (from ? FromXEdit : ToXEdit)->setText(QString::number(p.x));
+    (from ? FromZEdit : ToZEdit)->setText(QString::number(p.z));
+    (from ? FromEdit : ToEdit)->setText(name);
+    ShowComputeButton(p.compute);
 }
 
 namespace {
@@ -282,36 +280,30 @@ void TForm1::CityListBoxClick() { PickFromList(CityListBox, g_.Cities, CityCapac
 void TForm1::ComputeButtonClick()
 {
     Guarded(this, [this] {
-        if (g_.PickCount != 0)
-            return;
-        const double fromX = g_.FromPosX, fromZ = g_.FromPosZ, toX = g_.ToPosX, toZ = g_.ToPosZ;
-        ComputeAngle(fromX, fromZ, toX, toZ);
-        ComputeFlightTime(fromX, fromZ, toX, toZ);
+        const talvane::route::Computed r = route_.Compute(QLocale().decimalPoint().toStdString());
+        if (!r.error.empty())
+            throw std::runtime_error(std::string(r.error));
+        if (r.heading)
+            ShowHeading(*r.heading);
+        if (r.flightTime)
+            ShowFlightTime(*r.flightTime);
     });
 }
 
-void TForm1::ComputeAngle(double fromX, double fromZ, double toX, double toZ)
+void TForm1::ShowHeading(int heading)
 {
-    if (g_.RouteReady) {
-        const auto r = talvane::route::ComputeHeading(fromX, fromZ, toX, toZ);
-        if (!r.degrees)
-            throw std::runtime_error(std::string(r.error));
-        Compass1->setHeading(*r.degrees);
-        if (Compass1->Heading() > 360)
-            Compass1->setHeading(0);
-        HeadingLabel->setText(QString::number(Compass1->Heading()));
-    }
-    g_.RouteReady = false;
+    Compass1->setHeading(heading);
+    if (Compass1->Heading() > 360)
+        Compass1->setHeading(0);
+    HeadingLabel->setText(QString::number(Compass1->Heading()));
 }
 
-void TForm1::ComputeFlightTime(double fromX, double fromZ, double toX, double toZ)
+void TForm1::ShowFlightTime(const talvane::route::FlightTime& flight)
 {
-    const std::string separator = QLocale().decimalPoint().toStdString();
-    const auto r = talvane::route::ComputeFlightTime(fromX, fromZ, toX, toZ, separator);
-    KilometerEdit->setText(QString::fromStdString(r.kilometresText));
-    MilesEdit->setText(QString::fromStdString(r.milesText));
-    MPHEdit->setText(QString::fromStdString(r.timeText));
-    KormundTimeEdit->setText(QString::fromStdString(r.totalSecondsText));
+    KilometerEdit->setText(QString::fromStdString(flight.kilometresText));
+    MilesEdit->setText(QString::fromStdString(flight.milesText));
+    MPHEdit->setText(QString::fromStdString(flight.timeText));
+    KormundTimeEdit->setText(QString::fromStdString(flight.totalSecondsText));
 }
 
 void TForm1::CloseButtonClick() { close(); }
@@ -321,20 +313,19 @@ void TForm1::ClearButtonClick()
     Guarded(this, [this] {
         for (QLineEdit* e : {FromXEdit, FromZEdit, ToXEdit, ToZEdit, FromEdit, ToEdit})
             e->clear();
-        ClearRoute(g_);
-        ComputeButton->setEnabled(false);
+        ShowComputeButton(route_.Clear());
         HeadingLabel->clear();
         Compass1->setHeading(0);
     });
 }
 
-void TForm1::TakeTypedPosition(QLineEdit* field, int32_t& variable)
+void TForm1::TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coordinate)
 {
     const std::string text = field->text().toStdString();
     using talvane::route::TypedPositionStatus;
-    const auto typed = talvane::route::CheckTypedPosition(text);
-    switch (typed.status) {
+    switch (route_.Type(coordinate, text)) {
     case TypedPositionStatus::Empty:
+    case TypedPositionStatus::Ok:
         return;
     case TypedPositionStatus::InvalidCharacter: {
         const auto message = talvane::route::kInvalidNumericalFormat;
@@ -346,16 +337,14 @@ void TForm1::TakeTypedPosition(QLineEdit* field, int32_t& variable)
     }
     case TypedPositionStatus::TooLarge:
         throw std::runtime_error(talvane::route::NotAValidIntegerMessage(text));
-    case TypedPositionStatus::Ok:
-        variable = typed.value;
-        return;
     }
 }
 
-void TForm1::FromXEditExit() { Guarded(this, [this] { TakeTypedPosition(FromXEdit, g_.FromPosX); }); }
-void TForm1::FromZEditExit() { Guarded(this, [this] { TakeTypedPosition(FromZEdit, g_.FromPosZ); }); }
-void TForm1::ToXEditExit() { Guarded(this, [this] { TakeTypedPosition(ToXEdit, g_.ToPosX); }); }
-void TForm1::ToZEditExit() { Guarded(this, [this] { TakeTypedPosition(ToZEdit, g_.ToPosZ); }); }
+using talvane::route::Coordinate;
+void TForm1::FromXEditExit() { Guarded(this, [this] { TakeTypedPosition(FromXEdit, Coordinate::FromX); }); }
+void TForm1::FromZEditExit() { Guarded(this, [this] { TakeTypedPosition(FromZEdit, Coordinate::FromZ); }); }
+void TForm1::ToXEditExit() { Guarded(this, [this] { TakeTypedPosition(ToXEdit, Coordinate::ToX); }); }
+void TForm1::ToZEditExit() { Guarded(this, [this] { TakeTypedPosition(ToZEdit, Coordinate::ToZ); }); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {

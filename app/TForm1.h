@@ -1,8 +1,9 @@
 #pragma once
 // The main window: the place lists, the route fields, the compass and the
-// results. Handlers turn events into calls on the shared program state and
-// show what comes back; the arithmetic lives in route/.
+// results. Handlers turn events into calls on the route and show what comes
+// back; the route's states and arithmetic live in route/.
 #include "places/Globals.h"
+#include "route/route.h"
 
 #include <QPointer>
 #include <QString>
@@ -65,8 +66,6 @@ public:
     void FormCreate();
     void AirfieldListBoxClick();
     void BridgeListBoxClick();
-    void ComputeAngle(double fromX, double fromZ, double toX, double toZ);
-    void ComputeFlightTime(double fromX, double fromZ, double toX, double toZ);
     void CloseButtonClick();
     void ClearButtonClick();
     void FromXEditExit();
@@ -79,7 +78,8 @@ public:
     // The one way a pick, from a list or from the map, reaches the route.
     void PickEndpoint(int32_t x, int32_t z, const QString& name);
 
-    // The map window that "Select From Map" shows; it is built after this one.
+    // The map window that "Select From Map" shows; it is built after this
+    // one, and the program object hands it over.
     void SetMapWindow(QWidget* mapWindow) { mapWindow_ = mapWindow; }
 
     Globals& globals() { return g_; }
@@ -93,9 +93,13 @@ private:
     void ConnectHandlers();
     template <class Record, std::size_t N>
     void PickFromList(const TListBox* list, const std::array<Record, N>& table, int count);
-    void TakeTypedPosition(QLineEdit* field, int32_t& variable);
+    void TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coordinate);
+    void ShowHeading(int heading);
+    void ShowFlightTime(const talvane::route::FlightTime& flight);
+    void ShowComputeButton(talvane::route::ComputeButton change);
     bool IsLeftForAnotherControl(const QFocusEvent* event) const;
 
     Globals& g_;
+    talvane::route::Route route_{g_};
     QPointer<QWidget> mapWindow_;
 };

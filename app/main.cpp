@@ -1,11 +1,7 @@
-#include "app/ErrorBox.h"
-#include "app/Placement.h"
-#include "app/TForm1.h"
-#include "map/TForm2.h"
-#include "places/Globals.h"
+#include "app/Program.h"
+#include "errors/ErrorBox.h"
 
 #include <QApplication>
-#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -16,15 +12,7 @@ int main(int argc, char** argv)
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvane.Talvane"));
 
-    Globals globals;  // lives as long as both windows
-    TForm1 form1(globals);
-    TForm2 form2(globals, form1);
-    form1.SetMapWindow(&form2);
-
-    // Before the first show the frame is not known yet; a position set now
-    // is that of the frame's corner, which the window manager then keeps.
-    if (const QScreen* screen = form1.screen())
-        form1.move(CentredTopLeft(form1.frameGeometry().size(), screen->availableGeometry()));
-    form1.show();
+    Program program;
+    program.Show();
     return app.exec();
 }

@@ -4,8 +4,9 @@
 // random (see scripts/bench.sh), so a busy machine slows both alike; the
 // table printed at the end compares medians.
 
-#include "app/ErrorBox.h"
+#include "app/Program.h"
 #include "app/TForm1.h"
+#include "errors/ErrorBox.h"
 #include "map/BmpFile.h"
 #include "map/TForm2.h"
 #include "places/Globals.h"
@@ -122,13 +123,9 @@ void BuildOnceWithoutBoxes(const char* what, Build&& build)
 void BM_BothWindows(benchmark::State& state)
 {
     for (auto _ : state) {
-        Globals globals;
-        auto form1 = std::make_unique<TForm1>(globals);
-        auto form2 = std::make_unique<TForm2>(globals, *form1);
-        form1->SetMapWindow(form2.get());
-        benchmark::DoNotOptimize(form2->MapBitmap.constBits());
-        form2.reset();
-        form1.reset();
+        auto program = std::make_unique<Program>();
+        benchmark::DoNotOptimize(program->form2().MapBitmap.constBits());
+        program.reset();
     }
 }
 BENCHMARK(BM_BothWindows)->Unit(benchmark::kMillisecond);
@@ -214,7 +211,7 @@ void BM_MapWindow(benchmark::State& state)
 {
     TForm1& form1 = SharedMainWindow();
     for (auto _ : state) {
-        TForm2 form2(form1.globals(), form1);
+        TForm2 form2(form1.globals());
         benchmark::DoNotOptimize(form2.MapBitmap.constBits());
     }
 }
@@ -355,7 +352,7 @@ void ScrollThrough(QScrollArea& area)
 void BM_MapScroll(benchmark::State& state)
 {
     TForm1& form1 = SharedMainWindow();
-    TForm2 form2(form1.globals(), form1);
+    TForm2 form2(form1.globals());
     ShowAndPaint(form2);
     for (auto _ : state)
         ScrollThrough(*form2.ScrollBox);
@@ -518,10 +515,8 @@ int main(int argc, char** argv)
     // Start-up reads everything from the working folder, as main.cpp does.
     fs::current_path(g_sampleCopy);
     BuildOnceWithoutBoxes("Building both windows", [] {
-        Globals g;
-        TForm1 form1(g);
-        TForm2 form2(g, form1);
-        if (form2.MapBitmap.isNull())
+        Program program;
+        if (program.form2().MapBitmap.isNull())
             Fail("the map picture was not read");
     });
 

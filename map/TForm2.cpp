@@ -1,8 +1,7 @@
 #include "map/TForm2.h"
 
-#include "app/ErrorBox.h"
-#include "app/TForm1.h"
 #include "assets/fonts/LayoutFont.h"
+#include "errors/ErrorBox.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
 #include "places/Loaders.h"
@@ -85,8 +84,7 @@ QImage ShownPicture(const QImage& map)
 
 }  // namespace
 
-TForm2::TForm2(Globals& globals, TForm1& form1, QWidget* parent)
-    : QWidget(parent, Qt::Window), g_(globals), form1_(form1)
+TForm2::TForm2(Globals& globals, QWidget* parent) : QWidget(parent, Qt::Window), g_(globals)
 {
     setObjectName(QStringLiteral("Form2"));
     // Only the main window keeps the program running, and closing this one
@@ -225,7 +223,7 @@ void TForm2::Image1Click()
 void TForm2::GetFromMap()
 {
     const GamePos pos = MapToGame(PickPixelX, PickPixelZ);
-    form1_.PickEndpoint(pos.X, pos.Z, QStringLiteral("Selected From Map"));
+    emit picked(pos.X, pos.Z, QStringLiteral("Selected From Map"));
 }
 
 void TForm2::showEvent(QShowEvent* event)

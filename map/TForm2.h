@@ -1,7 +1,7 @@
 #pragma once
 // The map window: the map picture with a marker on every airfield. A click
-// on it picks the next end of the route at that point, through the main
-// window, exactly as a pick from one of its lists does.
+// on it picks the next end of the route at that point; the pick leaves as a
+// signal, which the program hands on exactly as a pick from a list.
 #include "places/Globals.h"
 
 #include <QImage>
@@ -12,7 +12,6 @@
 class QFrame;
 class QLabel;
 class QScrollArea;
-class TForm1;
 class TMapImage;
 
 class TForm2 : public QWidget {
@@ -20,7 +19,7 @@ class TForm2 : public QWidget {
 public:
     // Built hidden, right after the main window; reads the map picture at
     // once and shows any error before the main window appears.
-    TForm2(Globals& globals, TForm1& form1, QWidget* parent = nullptr);
+    explicit TForm2(Globals& globals, QWidget* parent = nullptr);
 
     // The scrolling client area, and the controls in the order they are created.
     QScrollArea* ScrollBox = nullptr;
@@ -44,6 +43,10 @@ public:
     void Image1Click();
     void GetFromMap();
 
+signals:
+    // A point of the map picked as the next end of the route, in game units.
+    void picked(int32_t x, int32_t z, const QString& name);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +55,5 @@ private:
     void BuildLayout();
 
     Globals& g_;
-    TForm1& form1_;
     bool scrollPlaced_ = false;
 };

@@ -3,9 +3,8 @@
 // and after every pick. TALVANE_SOAK_SEED and TALVANE_SOAK_EVENTS override
 // the seed and the number of events; a failure prints the seed and the last
 // events, so that a run can be repeated exactly.
-#include "app/TForm1.h"
+#include "app/Program.h"
 #include "app/TListBox.h"
-#include "map/TForm2.h"
 #include "map/TMapImage.h"
 #include "places/MapCoords.h"
 #include "support/data_folder.h"
@@ -80,14 +79,15 @@ public:
         picture.fill(qRgb(40, 120, 40));
         Check(picture.save(QString::fromStdString(folder_.str() + "/ColorMap.bmp"), "BMP"), "map picture not written");
 
-        form1_ = std::make_unique<TForm1>(g_);
-        form2_ = std::make_unique<TForm2>(g_, *form1_);
-        form1_->SetMapWindow(form2_.get());
-        startTables_ = g_;
+        program_ = std::make_unique<Program>();
+        g_ = &program_->globals();
+        form1_ = &program_->form1();
+        form2_ = &program_->form2();
+        startTables_ = *g_;
         HookSignals();
 
-        form1_->show();
-        Activate(form1_.get());
+        program_->Show();
+        Activate(form1_);
         Observe("start");
     }
 
@@ -140,18 +140,18 @@ private:
     void Observe(const char* after)
     {
         const std::string at = std::string(" (after ") + after + ")";
-        Check(g_.PickCount == 0 || g_.PickCount == 1, "PickCount is " + std::to_string(g_.PickCount) + at);
+        Check(g_->PickCount == 0 || g_->PickCount == 1, "PickCount is " + std::to_string(g_->PickCount) + at);
         // The route moves only through a pick, Clear or Compute, each of
         // which is seen by its hook below; nothing else may change it.
-        Check(g_.PickCount == pickCount_, "PickCount changed outside a pick or Clear" + at);
-        Check(g_.RouteReady == routeReady_, "RouteReady changed outside a pick, Clear or Compute" + at);
-        Check(!g_.RouteReady || form1_->ComputeButton->isEnabled(), "route ready but Compute disabled" + at);
+        Check(g_->PickCount == pickCount_, "PickCount changed outside a pick or Clear" + at);
+        Check(g_->RouteReady == routeReady_, "RouteReady changed outside a pick, Clear or Compute" + at);
+        Check(!g_->RouteReady || form1_->ComputeButton->isEnabled(), "route ready but Compute disabled" + at);
         // Compute comes on with the second end of a route and only Clear
         // turns it off again.
         Check(form1_->ComputeButton->isEnabled() == pairSinceClear_,
               std::string("Compute ") + (pairSinceClear_ ? "disabled although a route was completed"
                                                          : "enabled with no route completed since Clear") + at);
-        Check(SameTables(g_, startTables_), "the place tables changed" + at);
+        Check(SameTables(*g_, startTables_), "the place tables changed" + at);
         // The hidden labels hold the last position that can be picked.
         bool okX = false, okY = false;
         const int labelX = form2_->Label1->text().toInt(&okX);
@@ -181,7 +181,7 @@ private:
                 ++tooLargeBoxes_;
             } else if (b.title == "Talvane" && b.text == "Invalid floating point operation.") {
                 // Only a heading between two coinciding ends has no direction.
-                explained = g_.FromPosX == g_.ToPosX && g_.FromPosZ == g_.ToPosZ;
+                explained = g_->FromPosX == g_->ToPosX && g_->FromPosZ == g_->ToPosZ;
                 ++noHeadingBoxes_;
             }
             Check(explained, "unexplained box \"" + b.title.toStdString() + "\": " + Quoted(b.text) + at);
@@ -213,12 +213,12 @@ private:
         auto place = [](const auto& record) {
             return Place{QString::fromLatin1(record.Name.c_str()), record.X, record.Z};
         };
-        if (list == form1_->AirfieldListBox && row >= 0 && row < g_.AirfieldCount)
-            AfterPick(place(g_.Airfields[at]));
-        else if (list == form1_->BridgeListBox && row >= 0 && row < g_.BridgeCount)
-            AfterPick(place(g_.Bridges[at]));
+        if (list == form1_->AirfieldListBox && row >= 0 && row < g_->AirfieldCount)
+            AfterPick(place(g_->Airfields[at]));
+        else if (list == form1_->BridgeListBox && row >= 0 && row < g_->BridgeCount)
+            AfterPick(place(g_->Bridges[at]));
         else if (list == form1_->CityListBox && row >= 0 && row < CityCapacity)
-            AfterPick(place(g_.Cities[at]));
+            AfterPick(place(g_->Cities[at]));
         else
             Fail(list->objectName().toStdString() + " reported row " + std::to_string(row) + ", beyond its table");
     }
@@ -229,23 +229,23 @@ private:
     void AfterPick(std::optional<Place> place)
     {
         const int before = pickCount_;
-        if (before == 0 && g_.PickCount == 1) {
+        if (before == 0 && g_->PickCount == 1) {
             ++fromPicks_;
-            CheckPickedEnd("From", form1_->FromEdit, form1_->FromXEdit, form1_->FromZEdit, g_.FromPosX, g_.FromPosZ,
+            CheckPickedEnd("From", form1_->FromEdit, form1_->FromXEdit, form1_->FromZEdit, g_->FromPosX, g_->FromPosZ,
                            place);
-        } else if (before == 1 && g_.PickCount == 0) {
+        } else if (before == 1 && g_->PickCount == 0) {
             ++toPicks_;
             ++pairs_;
-            Check(g_.RouteReady, "the second end of a route left it not ready");
-            CheckPickedEnd("To", form1_->ToEdit, form1_->ToXEdit, form1_->ToZEdit, g_.ToPosX, g_.ToPosZ, place);
+            Check(g_->RouteReady, "the second end of a route left it not ready");
+            CheckPickedEnd("To", form1_->ToEdit, form1_->ToXEdit, form1_->ToZEdit, g_->ToPosX, g_->ToPosZ, place);
             pairSinceClear_ = true;
         } else {
             Fail("a " + std::string(place ? "list" : "map") + " pick took PickCount from " + std::to_string(before) +
-                 " to " + std::to_string(g_.PickCount));
+                 " to " + std::to_string(g_->PickCount));
         }
         mapPicks_ += place ? 0 : 1;
-        pickCount_ = g_.PickCount;
-        routeReady_ = g_.RouteReady;
+        pickCount_ = g_->PickCount;
+        routeReady_ = g_->RouteReady;
     }
 
     // The fields are compared with the variables only here, right after a
@@ -281,14 +281,14 @@ private:
         for (QLineEdit* e : {form1_->FromXEdit, form1_->FromZEdit, form1_->ToXEdit, form1_->ToZEdit, form1_->FromEdit,
                              form1_->ToEdit})
             Check(e->text().isEmpty(), e->objectName().toStdString() + " not empty after Clear");
-        Check(g_.PickCount == 0 && !g_.RouteReady && g_.FromPosX == 0 && g_.FromPosZ == 0 && g_.ToPosX == 0 &&
-                  g_.ToPosZ == 0,
+        Check(g_->PickCount == 0 && !g_->RouteReady && g_->FromPosX == 0 && g_->FromPosZ == 0 && g_->ToPosX == 0 &&
+                  g_->ToPosZ == 0,
               "route not cleared by Clear");
         Check(!form1_->ComputeButton->isEnabled(), "Compute enabled after Clear");
         Check(form1_->HeadingLabel->text().isEmpty(), "heading shown after Clear");
         pairSinceClear_ = false;
-        pickCount_ = g_.PickCount;
-        routeReady_ = g_.RouteReady;
+        pickCount_ = g_->PickCount;
+        routeReady_ = g_->RouteReady;
     }
 
     void AfterCompute()
@@ -296,13 +296,13 @@ private:
         ++computes_;
         // With one end picked Compute does nothing.
         if (pickCount_ == 1) {
-            Check(g_.RouteReady == routeReady_, "Compute with one end picked changed the route");
+            Check(g_->RouteReady == routeReady_, "Compute with one end picked changed the route");
             return;
         }
         // Two coinciding ends have no heading: the box says so and the route
         // stays ready, as it did in the original; anything else uses it up.
-        if (g_.RouteReady) {
-            Check(routeReady_ && g_.FromPosX == g_.ToPosX && g_.FromPosZ == g_.ToPosZ,
+        if (g_->RouteReady) {
+            Check(routeReady_ && g_->FromPosX == g_->ToPosX && g_->FromPosZ == g_->ToPosZ,
                   "route still ready after Compute, although the ends differ");
             return;
         }
@@ -349,7 +349,7 @@ private:
     std::vector<QWidget*> MapTargets() const
     {
         return {form2_->Image1, form2_->MapPanel, form2_->ScrollBox->viewport(),
-                form2_->ScrollBox->horizontalScrollBar(), form2_->ScrollBox->verticalScrollBar(), form2_.get()};
+                form2_->ScrollBox->horizontalScrollBar(), form2_->ScrollBox->verticalScrollBar(), form2_};
     }
 
     QPoint PointIn(const QWidget* w) { return {Uniform(0, w->width() - 1), Uniform(0, w->height() - 1)}; }
@@ -532,7 +532,7 @@ private:
         if (!form1_->isVisible()) {
             Note("main window shown again");
             form1_->show();
-            Activate(form1_.get());
+            Activate(form1_);
             Observe("showing the main window again");
         }
     }
@@ -567,7 +567,7 @@ private:
             what += " " + QKeySequence(k).toString().toStdString();
         }
         Note(what);
-        Activate(form1_.get());
+        Activate(form1_);
         list->setFocus(Qt::TabFocusReason);
         Observe("focus on a list");
         for (const Qt::Key k : pressed)
@@ -582,7 +582,7 @@ private:
             Qt::Key_Tab,    Qt::SHIFT | Qt::Key_Backtab, Qt::Key_Up,  Qt::Key_Down,      Qt::Key_Home,
             Qt::Key_End,    Qt::Key_PageDown,            Qt::Key_Space, Qt::Key_Return,  Qt::Key_Escape,
             Qt::Key_Delete, Qt::Key_Backspace,           Qt::Key_5,   Qt::Key_Q,         Qt::ALT | Qt::Key_C};
-        QWidget* window = Chance(80) || !form2_->isVisible() ? static_cast<QWidget*>(form1_.get()) : form2_.get();
+        QWidget* window = Chance(80) || !form2_->isVisible() ? static_cast<QWidget*>(form1_) : form2_;
         std::vector<QKeyCombination> pressed(std::size_t(Uniform(1, 5)));
         std::string what = "keys to the focus in " + window->objectName().toStdString() + ":";
         for (QKeyCombination& k : pressed) {
@@ -622,7 +622,7 @@ private:
         if (clickIn)
             Click(field, PointIn(field));
         else {
-            Activate(form1_.get());
+            Activate(form1_);
             field->setFocus(Qt::TabFocusReason);
             Observe("focus on a field");
         }
@@ -668,7 +668,7 @@ private:
         const int style = Uniform(0, 9);
         Note("map " + std::string(style == 0 ? "double click" : style == 1 ? "click without moving" : "click") + " at " +
              std::to_string(p.x()) + "," + std::to_string(p.y()));
-        Activate(form2_.get());
+        Activate(form2_);
         if (style != 1)
             Move(image, p, Qt::NoButton);
         if (style == 0)
@@ -689,7 +689,7 @@ private:
         for (const QPoint p : path)
             what += " " + std::to_string(p.x()) + "," + std::to_string(p.y());
         Note(what);
-        Activate(form2_.get());
+        Activate(form2_);
         Move(image, path.front(), Qt::NoButton);
         Press(image, Qt::LeftButton, path.front());
         for (std::size_t i = 1; i < path.size(); ++i)
@@ -719,10 +719,12 @@ private:
     }
 
     DataFolder folder_;
-    Globals g_;
     ModalAnswerer answer_;
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;  // after form1_: it goes first
+    // The running program, and its parts as the checks below read them.
+    std::unique_ptr<Program> program_;
+    Globals* g_ = nullptr;
+    TForm1* form1_ = nullptr;
+    TForm2* form2_ = nullptr;
     Globals startTables_;
     std::mt19937 rng_;
 

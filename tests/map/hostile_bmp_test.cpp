@@ -2,8 +2,8 @@
 // as ColorMap.bmp and opened by the real windows as start-up opens them.
 // The files are read back from disk, with the manifest the generator
 // writes, so what is checked is exactly what make_hostile_bmps hands out.
+#include "app/Program.h"
 #include "app/TForm1.h"
-#include "map/TForm2.h"
 #include "map/TMapImage.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
@@ -81,12 +81,12 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
         std::filesystem::copy_file(generated.path() / c.file, folder.path() / "ColorMap.bmp",
                                    std::filesystem::copy_options::overwrite_existing);
 
-        Globals g;
         ModalAnswerer answer;
-        TForm1 form1(g);
-        TForm2 form2(g, form1);
-        form1.SetMapWindow(&form2);
+        Program program;
         const QList<SeenBox> boxes = answer.seen();
+        TForm1& form1 = program.form1();
+        TForm2& form2 = program.form2();
+        const Globals& g = program.globals();
 
         if (c.expected == kBmpNoBox) {
             EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();

@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/Program.h"
 #include "map/TForm2.h"
 #include "map/TMapImage.h"
 #include "support/data_folder.h"
@@ -33,16 +33,12 @@ const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kGround = qRgb(40, 120, 40);
 
-// A main window started on the sample place files, with the map picture
-// (if any) in the same folder, and the map window built on demand.
+// The map picture (if any) in a data folder with the sample place files,
+// and either the map window alone, built on place tables of the test's own,
+// or the whole program started there.
 class MapWindow : public ::testing::Test {
 protected:
-    MapWindow()
-    {
-        ModalAnswerer answer;
-        form1 = std::make_unique<TForm1>(g);
-        EXPECT_TRUE(answer.seen().isEmpty());
-    }
+    MapWindow() { g.DataDir = folder.str(); }
 
     void SavePicture(const QImage& image) const
     {
@@ -58,28 +54,36 @@ protected:
         g.AirfieldCount = int32_t(airfields.size());
     }
 
-    // Builds the map window as start-up does and records the boxes it shows.
+    // The map window alone on `g`, built as start-up builds it, with the
+    // boxes it showed.
     TForm2& Open()
     {
         ModalAnswerer answer;
-        form2 = std::make_unique<TForm2>(g, *form1);
+        form2 = std::make_unique<TForm2>(g);
         boxes = answer.seen();
-        form1->SetMapWindow(form2.get());
         return *form2;
     }
 
+    // The whole program, with the map window shown by "Select From Map".
     TForm2& OpenShown()
     {
-        TForm2& form = Open();
+        ModalAnswerer answer;
+        program = std::make_unique<Program>();
+        boxes = answer.seen();
+        form1 = &program->form1();
         form1->Button1Click();
+        TForm2& form = program->form2();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         return form;
     }
+    // The route state of the program that OpenShown started.
+    const Globals& route() const { return program->globals(); }
 
     DataFolder folder;
     Globals g;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;  // after form1: it goes first
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<Program> program;
+    TForm1* form1 = nullptr;  // the program's
     QList<SeenBox> boxes;
 };
 
@@ -367,9 +371,9 @@ TEST_F(MapWindow, ClickPicksTheLastPositionThatCanBePicked)
         QTest::mouseClick(form.Image1, Qt::LeftButton, {}, c.moves.back());
         EXPECT_EQ(From(*form1), c.picked) << c.what;
         EXPECT_EQ(form1->FromEdit->text(), "Selected From Map") << c.what;
-        EXPECT_EQ(g.FromPosX, c.picked.x.toInt()) << c.what;
-        EXPECT_EQ(g.FromPosZ, c.picked.z.toInt()) << c.what;
-        EXPECT_EQ(g.PickCount, 1) << c.what;
+        EXPECT_EQ(route().FromPosX, c.picked.x.toInt()) << c.what;
+        EXPECT_EQ(route().FromPosZ, c.picked.z.toInt()) << c.what;
+        EXPECT_EQ(route().PickCount, 1) << c.what;
         EXPECT_EQ(form.MouseX, c.moves.back().x()) << c.what;
         EXPECT_EQ(form.MouseY, c.moves.back().y()) << c.what;
     }
@@ -390,7 +394,7 @@ TEST_F(MapWindow, ClickBeforeAnyMovementPicksTheBottomLeftCorner)
     EXPECT_EQ(From(*form1), (Pick{"0", "148148"}));
     EXPECT_EQ(form.PickPixelX, 0);
     EXPECT_EQ(form.PickPixelZ, 740);
-    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(route().PickCount, 1);
 }
 
 TEST_F(MapWindow, PointerMovingOverTheMapIsFollowedWithoutAButton)
@@ -412,7 +416,7 @@ TEST_F(MapWindow, DoubleClickPicksOnceAndTheNextClickSetsTo)
     QTest::mouseClick(form.Image1, Qt::LeftButton, {}, {573, 369});
     QTest::mouseDClick(form.Image1, Qt::LeftButton, {}, {573, 369});
     QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {573, 369});
-    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(route().PickCount, 1);
     EXPECT_EQ(From(*form1), (Pick{"116116", "74074"}));
     EXPECT_EQ(form1->ToEdit->text(), "");
     EXPECT_FALSE(form1->ComputeButton->isEnabled());
@@ -422,10 +426,10 @@ TEST_F(MapWindow, DoubleClickPicksOnceAndTheNextClickSetsTo)
     EXPECT_EQ(form1->ToXEdit->text(), "202");
     EXPECT_EQ(form1->ToZEdit->text(), "147948");
     EXPECT_EQ(form1->ToEdit->text(), "Selected From Map");
-    EXPECT_EQ(g.ToPosX, 202);
-    EXPECT_EQ(g.ToPosZ, 147948);
-    EXPECT_EQ(g.PickCount, 0);
-    EXPECT_TRUE(g.RouteReady);
+    EXPECT_EQ(route().ToPosX, 202);
+    EXPECT_EQ(route().ToPosZ, 147948);
+    EXPECT_EQ(route().PickCount, 0);
+    EXPECT_TRUE(route().RouteReady);
     EXPECT_TRUE(form1->ComputeButton->isEnabled());
 }
 
@@ -435,23 +439,23 @@ TEST_F(MapWindow, OnlyALeftClickReleasedOnTheMapPicks)
     MoveTo(form.Image1, {100, 100});
     for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton})
         QTest::mouseClick(form.Image1, b, {}, {100, 100});
-    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_EQ(route().PickCount, 0);
 
     // Pressed on the map, released beside it.
     for (const QPoint out : {QPoint(1149, 100), QPoint(100, 741), QPoint(-1, 100), QPoint(100, -30)}) {
         QTest::mousePress(form.Image1, Qt::LeftButton, {}, {100, 100});
         MoveTo(form.Image1, out, Qt::LeftButton);
         QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, out);
-        EXPECT_EQ(g.PickCount, 0) << out.x() << "," << out.y();
+        EXPECT_EQ(route().PickCount, 0) << out.x() << "," << out.y();
     }
     // Another button let go while the left one is held is no click either.
     QTest::mousePress(form.Image1, Qt::LeftButton, {}, {100, 100});
     QTest::mouseClick(form.Image1, Qt::RightButton, {}, {100, 100});
-    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_EQ(route().PickCount, 0);
     QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {-1, 100});
     // A release without a press on the map, as after a press elsewhere.
     QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {100, 100});
-    EXPECT_EQ(g.PickCount, 0);
+    EXPECT_EQ(route().PickCount, 0);
     EXPECT_EQ(form1->FromEdit->text(), "");
 }
 
@@ -465,7 +469,7 @@ TEST_F(MapWindow, DragOutAndBackPicksTheLastPickablePosition)
     EXPECT_EQ(form.MouseX, 1148);
     EXPECT_EQ(form.MouseY, 300);
     QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {1148, 300});
-    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(route().PickCount, 1);
     EXPECT_EQ(From(*form1), (Pick{"101349", "107908"}));  // pixel 501, 539
 }
 
@@ -518,7 +522,7 @@ TEST_F(MapWindow, AClickOnTheMapNeverChecksAMainWindowField)
     ModalAnswerer answer;
     form1->show();
     form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1));
     form1->FromXEdit->setFocus(Qt::MouseFocusReason);
     form1->FromXEdit->setText("abc");
     form.activateWindow();
@@ -528,7 +532,7 @@ TEST_F(MapWindow, AClickOnTheMapNeverChecksAMainWindowField)
     EXPECT_TRUE(answer.seen().isEmpty());
     EXPECT_EQ(form1->FromEdit->text(), "Selected From Map");
     EXPECT_EQ(From(*form1), (Pick{"116116", "74074"}));
-    EXPECT_EQ(g.PickCount, 1);
+    EXPECT_EQ(route().PickCount, 1);
 }
 
 }  // namespace

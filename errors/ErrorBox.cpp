@@ -1,4 +1,4 @@
-#include "app/ErrorBox.h"
+#include "errors/ErrorBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
