@@ -8,6 +8,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -179,31 +181,49 @@ private:
     int fd_;
 };
 
-// Memory for a picture, mapped with every page in place: a map is written
-// whole at once, and one call that backs all of it costs start-up far less
-// than a page fault for each page as the rows arrive.
+// A 24-bit picture's memory: mapped with room for the same picture at 32
+// bits, of which only the 24-bit rows are backed at first. That is all
+// start-up pays for; the map is widened in place, into the rest, when its
+// window is first shown (WidenedForScreen), so it is never held twice.
 struct PictureMemory {
     void* address;
     std::size_t length;
+    bool unmapOnRelease = true;  // false once a widened picture took it over
 };
+
+std::mutex g_picturesLock;
+std::vector<PictureMemory*> g_pictures;  // every mapping a live picture holds
 
 void ReleasePicture(void* info)
 {
     auto* memory = static_cast<PictureMemory*>(info);
-    ::munmap(memory->address, memory->length);
+    {
+        const std::lock_guard<std::mutex> lock(g_picturesLock);
+        g_pictures.erase(std::find(g_pictures.begin(), g_pictures.end(), memory));
+    }
+    if (memory->unmapOnRelease)
+        ::munmap(memory->address, memory->length);
     delete memory;
 }
 
-QImage NewRgb32Picture(int32_t width, int32_t rows)
+PictureMemory* MemoryOf(const QImage& picture)
 {
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    const std::size_t length = rowBytes * std::size_t(rows);
-    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (address == MAP_FAILED)
-        throw BmpLoadError(kNotValid);
+    const std::lock_guard<std::mutex> lock(g_picturesLock);
+    for (PictureMemory* memory : g_pictures)
+        if (memory->address == picture.constBits())
+            return memory;
+    return nullptr;
+}
+
+QImage PictureIn(void* address, std::size_t length, int32_t width, int32_t rows, std::size_t rowBytes,
+                 QImage::Format format)
+{
     auto* memory = new PictureMemory{address, length};
-    QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), QImage::Format_RGB32,
-                 ReleasePicture, memory);
+    {
+        const std::lock_guard<std::mutex> lock(g_picturesLock);
+        g_pictures.push_back(memory);
+    }
+    QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), format, ReleasePicture, memory);
     if (image.isNull()) {
         ReleasePicture(memory);
         throw BmpLoadError(kNotValid);
@@ -211,42 +231,47 @@ QImage NewRgb32Picture(int32_t width, int32_t rows)
     return image;
 }
 
-// Widens a row of 24-bit pixels, read into the start of its own 32-bit row,
-// in place: from the last pixel back, each pixel is read before any wider
-// pixel is written over it.
-void WidenRow(uchar* row, int32_t width)
+QImage NewBgr888Picture(int32_t width, int32_t rows)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four bytes from a pixel's start: the fourth is the next pixel's
-        // or padding, not yet overwritten, and lies inside the row.
-        for (int32_t x = width - 1; x >= 0; --x) {
-            uint32_t bgr;
-            std::memcpy(&bgr, row + 3 * std::size_t(x), 4);
-            const uint32_t rgb32 = 0xff000000u | (bgr & 0x00ffffffu);
-            std::memcpy(row + 4 * std::size_t(x), &rgb32, 4);
-        }
-    } else {
-        auto* pixels = reinterpret_cast<QRgb*>(row);
-        for (int32_t x = width - 1; x >= 0; --x) {
-            const uchar* p = row + 3 * std::size_t(x);
-            pixels[x] = qRgb(p[2], p[1], p[0]);
-        }
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const std::size_t length = std::size_t(width) * 4 * std::size_t(rows);
+    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        throw BmpLoadError(kNotValid);
+    // The rows are written whole at once: one call that backs them all costs
+    // far less than a page fault for each page as they arrive. Only a hint.
+    ::madvise(address, rowBytes * std::size_t(rows), MADV_POPULATE_WRITE);
+    return PictureIn(address, length, width, rows, rowBytes, QImage::Format_BGR888);
+}
+
+// Widens a row of 24-bit pixels at `from` into 32-bit ones at `to`, which
+// is not before it: from the last pixel back, each is read before anything
+// wider is written over it. Four bytes are read from a pixel's start: the
+// fourth is masked off and lies inside the memory.
+void WidenRow(const uchar* from, uchar* to, int32_t width)
+{
+    for (int32_t x = width - 1; x >= 0; --x) {
+        uint32_t bgr;
+        std::memcpy(&bgr, from + 3 * std::size_t(x), 4);
+        if constexpr (std::endian::native == std::endian::big)
+            bgr = uint32_t(from[3 * x]) | uint32_t(from[3 * x + 1]) << 8 | uint32_t(from[3 * x + 2]) << 16;
+        const uint32_t rgb32 = 0xff000000u | (bgr & 0x00ffffffu);
+        std::memcpy(to + 4 * std::size_t(x), &rgb32, 4);
     }
 }
 
 // Uncompressed 24-bit rows, the kind every map is, read by the kernel
-// straight into the picture's own rows and widened there: the same pixels
-// Qt's reader gives, without its copy of every row through a buffer.
+// straight into the picture's rows: their bytes are those of
+// QImage::Format_BGR888, padding and all, so nothing is converted or
+// copied on the way. The pixels are those Qt's reader gives.
 QImage ReadPlain24(int fd, const PixelLayout& layout)
 {
     const int32_t width = layout.width;
     const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
     const bool bottomUp = layout.height > 0;
-    QImage image = NewRgb32Picture(width, rows);
-    // A file row, padded to four bytes, never needs more than its 32-bit row.
-    const std::size_t fileRowBytes = (std::size_t(width) * 24 + 31) / 32 * 4;
-    uchar* bits = image.bits();
+    QImage image = NewBgr888Picture(width, rows);
     const std::size_t rowBytes = std::size_t(image.bytesPerLine());
+    uchar* bits = image.bits();
     auto rowAt = [&](int32_t fileRow) {
         return bits + rowBytes * std::size_t(bottomUp ? rows - 1 - fileRow : fileRow);
     };
@@ -259,7 +284,7 @@ QImage ReadPlain24(int fd, const PixelLayout& layout)
         std::size_t count = 0;
         for (int32_t r = fileRow; r < rows && count < parts.size(); ++r, ++count) {
             const std::size_t skip = r == fileRow ? doneInRow : 0;
-            parts[count] = {rowAt(r) + skip, fileRowBytes - skip};
+            parts[count] = {rowAt(r) + skip, rowBytes - skip};
         }
         const ssize_t n = ::preadv(fd, parts.data(), int(count), off_t(position));
         if (n < 0 && errno == EINTR)
@@ -268,17 +293,9 @@ QImage ReadPlain24(int fd, const PixelLayout& layout)
         if (n <= 0)
             throw BmpLoadError(kReadError);
         position += n;
-        std::size_t left = std::size_t(n);
-        while (left > 0) {
-            const std::size_t take = std::min(left, fileRowBytes - doneInRow);
-            left -= take;
-            doneInRow += take;
-            if (doneInRow == fileRowBytes) {
-                WidenRow(rowAt(fileRow), width);
-                ++fileRow;
-                doneInRow = 0;
-            }
-        }
+        doneInRow += std::size_t(n);
+        fileRow += int32_t(doneInRow / rowBytes);
+        doneInRow %= rowBytes;
     }
     image.setDotsPerMeterX(layout.dotsPerMeterX);
     image.setDotsPerMeterY(layout.dotsPerMeterY);
@@ -344,4 +361,30 @@ QImage LoadBmpFile(const std::string& path)
     if (!reader.read(&image) || image.isNull())
         throw BmpLoadError(kNotValid);
     return image;
+}
+
+QImage WidenedForScreen(QImage picture)
+{
+    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
+        return picture;
+    PictureMemory* memory = picture.format() == QImage::Format_BGR888 && picture.isDetached()
+                                ? MemoryOf(picture) : nullptr;
+    if (!memory)
+        return picture.convertToFormat(QImage::Format_RGB32);
+
+    const int32_t width = picture.width();
+    const int32_t rows = picture.height();
+    const std::size_t narrowBytes = std::size_t(picture.bytesPerLine());
+    const std::size_t wideBytes = std::size_t(width) * 4;
+    uchar* base = picture.bits();
+    // Later rows first: a row's 32-bit place starts no earlier than its
+    // 24-bit one, and overlaps only rows already widened.
+    for (int32_t y = rows - 1; y >= 0; --y)
+        WidenRow(base + narrowBytes * std::size_t(y), base + wideBytes * std::size_t(y), width);
+
+    QImage wide = PictureIn(memory->address, memory->length, width, rows, wideBytes, QImage::Format_RGB32);
+    wide.setDotsPerMeterX(picture.dotsPerMeterX());
+    wide.setDotsPerMeterY(picture.dotsPerMeterY());
+    memory->unmapOnRelease = false;  // the wide picture frees it now
+    return wide;
 }

@@ -26,4 +26,11 @@ inline constexpr int64_t kMaxBmpPixels = int64_t(4096) * 4096;
 // The picture in `path`. An empty file gives a null image and no error.
 // Throws BmpLoadError when the file cannot be opened, is not a bitmap, ends
 // inside its headers or its pixel rows, or claims more than kMaxBmpPixels.
+// Uncompressed 24-bit pictures come as QImage::Format_BGR888, their rows as
+// the file stores them; every other kind as Qt's reader gives it.
 QImage LoadBmpFile(const std::string& path);
+
+// The picture as QImage::Format_RGB32, which the screen paints fastest. A
+// 24-bit picture from LoadBmpFile that nothing else shares is widened in its
+// own memory, which has room for it, so the widening never holds two copies.
+QImage WidenedForScreen(QImage picture);

@@ -252,32 +252,48 @@ TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
                 ASSERT_TRUE(qt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "bmp"));
                 QImage ours;
                 ASSERT_EQ(LoadMessageForBytes(bytes, &ours), "");
-                ASSERT_EQ(ours.format(), qt.format());
-                ASSERT_EQ(ours.size(), qt.size());
-                ASSERT_EQ(ours, qt);
-                EXPECT_EQ(ours.dotsPerMeterX(), qt.dotsPerMeterX());
-                EXPECT_EQ(ours.dotsPerMeterY(), qt.dotsPerMeterY());
+                // As stored, then widened in its own memory for the screen.
+                ASSERT_EQ(ours.format(), QImage::Format_BGR888);
+                ASSERT_EQ(ours.convertToFormat(qt.format()), qt);
+                const QImage wide = WidenedForScreen(std::move(ours));
+                ASSERT_EQ(wide.format(), qt.format());
+                ASSERT_EQ(wide, qt);
+                EXPECT_EQ(wide.dotsPerMeterX(), qt.dotsPerMeterX());
+                EXPECT_EQ(wide.dotsPerMeterY(), qt.dotsPerMeterY());
             }
         }
     }
 }
 
-// The picture owns memory of its own; a copy painted on must not change
-// the original, and the original must outlive the copy.
-TEST(BmpFile, TwentyFourBitPictureIsAnOrdinaryImage)
+// The picture owns memory of its own, which widening reuses only when
+// nothing else holds the picture: a copy taken before keeps its pixels, and
+// every picture stays an ordinary one to paint on.
+TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
 {
     const std::string bytes = Build({.width = 7, .height = 5, .bits = 24, .colorsUsed = 0, .pixels = Noise(24 * 5, 7)});
     QImage image;
     ASSERT_EQ(LoadMessageForBytes(bytes, &image), "");
-    const QImage before = image.copy();
+    const QImage expected = image.convertToFormat(QImage::Format_RGB32);
     {
         QImage painted = image;
         painted.fill(Qt::red);
-        EXPECT_EQ(image, before);
     }
-    image.setPixel(0, 0, qRgb(1, 2, 3));
-    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
-    EXPECT_EQ(image.pixel(1, 0), before.pixel(1, 0));
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected);
+
+    const QImage kept = image;
+    const QImage wideOfShared = WidenedForScreen(image);
+    EXPECT_EQ(wideOfShared, expected);
+    EXPECT_EQ(kept.format(), QImage::Format_BGR888);
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32), expected);
+
+    QImage alone;
+    ASSERT_EQ(LoadMessageForBytes(bytes, &alone), "");
+    QImage wide = WidenedForScreen(std::move(alone));
+    EXPECT_EQ(wide, expected);
+    wide.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(wide.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(wide.pixel(1, 0), expected.pixel(1, 0));
+    EXPECT_EQ(WidenedForScreen(wide), wide);
 }
 
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)
