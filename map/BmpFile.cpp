@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -181,14 +182,15 @@ private:
     int fd_;
 };
 
-// A 24-bit picture's memory: mapped with room for the same picture at 32
-// bits, of which only the 24-bit rows are backed at first. That is all
-// start-up pays for; the map is widened in place, into the rest, when its
-// window is first shown (WidenedForScreen), so it is never held twice.
+// A 24-bit picture's memory: room for the same picture at 32 bits, of
+// which only the 24-bit rows are touched at first. A block that large is
+// fresh from the system, so that is all start-up pays for; the map is
+// widened in place, into the rest, when its window is first shown
+// (WidenedForScreen), so it is never held twice.
 struct PictureMemory {
     void* address;
     std::size_t length;
-    bool unmapOnRelease = true;  // false once a widened picture took it over
+    bool freeOnRelease = true;  // false once a widened picture took it over
 };
 
 std::mutex g_picturesLock;
@@ -201,8 +203,8 @@ void ReleasePicture(void* info)
         const std::lock_guard<std::mutex> lock(g_picturesLock);
         g_pictures.erase(std::find(g_pictures.begin(), g_pictures.end(), memory));
     }
-    if (memory->unmapOnRelease)
-        ::munmap(memory->address, memory->length);
+    if (memory->freeOnRelease)
+        std::free(memory->address);
     delete memory;
 }
 
@@ -235,12 +237,17 @@ QImage NewBgr888Picture(int32_t width, int32_t rows)
 {
     const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
     const std::size_t length = std::size_t(width) * 4 * std::size_t(rows);
-    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED)
+    void* address = std::malloc(length);
+    if (!address)
         throw BmpLoadError(kNotValid);
     // The rows are written whole at once: one call that backs them all costs
-    // far less than a page fault for each page as they arrive. Only a hint.
-    ::madvise(address, rowBytes * std::size_t(rows), MADV_POPULATE_WRITE);
+    // far less than a page fault for each page as they arrive. Only a hint,
+    // harmless on memory already backed; the pages it starts and ends in
+    // are ours too.
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(address) & ~(page - 1);
+    const uintptr_t to = uintptr_t(address) + rowBytes * std::size_t(rows);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     return PictureIn(address, length, width, rows, rowBytes, QImage::Format_BGR888);
 }
 
@@ -385,6 +392,6 @@ QImage WidenedForScreen(QImage picture)
     QImage wide = PictureIn(memory->address, memory->length, width, rows, wideBytes, QImage::Format_RGB32);
     wide.setDotsPerMeterX(picture.dotsPerMeterX());
     wide.setDotsPerMeterY(picture.dotsPerMeterY());
-    memory->unmapOnRelease = false;  // the wide picture frees it now
+    memory->freeOnRelease = false;  // the wide picture frees it now
     return wide;
 }
