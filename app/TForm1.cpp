@@ -61,8 +61,15 @@ void TForm1::BuildLayout()
     pal.setColor(QPalette::Window, kSilver);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(WindowFont(false));
+    // Every control is given the bold face, but a line edit lays out its
+    // text once in the application's font and once in its parent's before
+    // it gets its own: with both set to the bold face while the controls are
+    // built, no other face is ever opened. The window takes its own font
+    // once they all have theirs.
     const QFont controlFont = WindowFont(true);
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(controlFont);
+    setFont(controlFont);
 
     auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
@@ -188,6 +195,9 @@ void TForm1::BuildLayout()
     }
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
+
+    setFont(WindowFont(false));
+    QApplication::setFont(applicationFont);
 }
 
 void TForm1::ConnectHandlers()

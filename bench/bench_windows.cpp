@@ -16,7 +16,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -331,6 +334,61 @@ void BM_BareClick(benchmark::State& state)
 }
 BENCHMARK(BM_BareClick)->Unit(benchmark::kMicrosecond);
 
+// ---- 5. scrolling the map ----------------------------------------------------
+
+// A scroll moves what is on screen and paints the strip it uncovers, so
+// each step goes a different way and far enough to uncover a wide strip.
+constexpr QPoint kScrollSteps[] = {{120, 0}, {0, 90}, {-120, 0}, {0, -90}, {150, 60}, {-150, -60}};
+
+void ScrollThrough(QScrollArea& area)
+{
+    for (const QPoint step : kScrollSteps) {
+        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->value() + step.x());
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->value() + step.y());
+        QApplication::processEvents();
+    }
+}
+
+void BM_MapScroll(benchmark::State& state)
+{
+    TForm1& form1 = SharedMainWindow();
+    TForm2 form2(form1.globals());
+    ShowAndPaint(form2);
+    for (auto _ : state)
+        ScrollThrough(*form2.ScrollBox);
+    form2.hide();
+}
+BENCHMARK(BM_MapScroll)->Unit(benchmark::kMicrosecond);
+
+// A picture of the map's size in a plain scroll area of the same size,
+// painted by a plain widget.
+class PlainPicture : public QWidget {
+public:
+    explicit PlainPicture(QImage picture) : picture_(std::move(picture)) { resize(picture_.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
+
+private:
+    QImage picture_;
+};
+
+void BM_BareScroll(benchmark::State& state)
+{
+    QScrollArea area;
+    area.resize(989, 693);
+    area.setFrameShape(QFrame::NoFrame);
+    QImage picture(1149, 741, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    area.setWidget(new PlainPicture(picture));
+    ShowAndPaint(area);
+    area.horizontalScrollBar()->setValue(185);
+    area.verticalScrollBar()->setValue(79);
+    for (auto _ : state)
+        ScrollThrough(area);
+}
+BENCHMARK(BM_BareScroll)->Unit(benchmark::kMicrosecond);
+
 // ---- the table of ratios -----------------------------------------------------
 
 struct Pair {
@@ -347,6 +405,7 @@ const Pair kPairs[] = {
     {"BM_MapWindow", "BM_QImageLoadBmp", "map window built vs QImage of the BMP", 1.2, 0},
     {"BM_LoadBmpFile", "BM_QImageLoadBmp", "the map window's reader alone", 0, 0},
     {"BM_ComputeClick", "BM_BareClick", "two picks, Compute clicked, four fields read", 0, 0},
+    {"BM_MapScroll", "BM_BareScroll", "the map scrolled six steps", 0, 0},
 };
 
 // Keeps every repetition's wall time and prints, after the usual output, the

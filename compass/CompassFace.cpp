@@ -1,29 +1,23 @@
 #include "compass/CompassFace.h"
 
-#include <QGuiApplication>
-#include <QString>
+#include "compass/FacePixels.h"
 
-static void registerCompassPictures()
-{
-    // The pictures sit in this static library, where nothing else refers to
-    // their object file: without this call the linker would leave it out.
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(assets);
-        return true;
-    }();
-    (void)registered;
-}
+#include <QGuiApplication>
+#include <QImage>
 
 QPixmap LoadCompassFace(qreal devicePixelRatio)
 {
-    registerCompassPictures();
     // Picked by hand rather than left to QPixmap, which only looks for
     // "@2x" files when loaded through QIcon.
     const bool dense = devicePixelRatio > 1.0;
-    QPixmap face(dense ? QStringLiteral(":/assets/compass_face@2x.png")
-                       : QStringLiteral(":/assets/compass_face.png"));
-    face.setDevicePixelRatio(dense ? 2.0 : 1.0);
-    return face;
+    const int scale = dense ? 2 : 1;
+    const int width = kCompassFaceWidth * scale;
+    // The pixels stay where the program keeps them: a read-only image
+    // shares them with the pixmap, which copies them only if written to.
+    QImage face(dense ? kCompassFacePixels2x : kCompassFacePixels, width, kCompassFaceHeight * scale,
+                width * 4, QImage::Format_RGB32);
+    face.setDevicePixelRatio(scale);
+    return QPixmap::fromImage(face);
 }
 
 QPixmap LoadCompassFace()

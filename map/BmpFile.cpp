@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +47,12 @@ struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;
     bool runLength = false;
+    // Uncompressed 24-bit rows, the usual map, which are read here rather
+    // than by Qt; where Qt would start reading them, and what it would note.
+    bool plain24 = false;
+    int64_t plainStart = 0;
+    int32_t dotsPerMeterX = 0;
+    int32_t dotsPerMeterY = 0;
 };
 
 void Need(int64_t fileSize, int64_t end)
@@ -71,6 +83,8 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     uint32_t compression = kRgb;
     uint32_t dataSize = 0;
     uint32_t colorsUsed = 0;
+    int32_t dotsPerMeterX = 0;
+    int32_t dotsPerMeterY = 0;
     if (headerSize == kCoreHeader) {
         // Qt reads these as signed, so a "width" of 40000 is no picture to it.
         width = int16_t(U16(info + 4));
@@ -84,6 +98,8 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         bits = U16(info + 14);
         compression = U32(info + 16);
         dataSize = U32(info + 20);
+        dotsPerMeterX = int32_t(U32(info + 24));
+        dotsPerMeterY = int32_t(U32(info + 28));
         colorsUsed = U32(info + 32);
     }
 
@@ -123,7 +139,18 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         const int64_t rowBytes = (width * bits + 31) / 32 * 4;
         Need(fileSize, pixelStart + rowBytes * rows);
     }
-    return {int32_t(width), int32_t(height), runLength};
+    PixelLayout layout{int32_t(width), int32_t(height), runLength};
+    if (compression == kRgb && bits == 24) {
+        layout.plain24 = true;
+        // Qt reads the rows from the end of the headers, or from the stated
+        // offset if that lies beyond (an offset past 2^31 counts as negative
+        // to Qt). The checks above made sure they are all in the file.
+        const int32_t offset = int32_t(uint32_t(pixelOffset));
+        layout.plainStart = offset > headersEnd ? offset : headersEnd;
+        layout.dotsPerMeterX = dotsPerMeterX;
+        layout.dotsPerMeterY = dotsPerMeterY;
+    }
+    return layout;
 }
 
 std::string ReasonText(int err)
@@ -154,6 +181,133 @@ public:
 private:
     int fd_;
 };
+
+// A 24-bit picture's memory: room for the same picture at 32 bits, of
+// which only the 24-bit rows are touched at first. A block that large is
+// fresh from the system, so that is all start-up pays for; the map is
+// widened in place, into the rest, when its window is first shown
+// (WidenedForScreen), so it is never held twice.
+struct PictureMemory {
+    void* address;
+    std::size_t length;
+    bool freeOnRelease = true;  // false once a widened picture took it over
+};
+
+std::mutex g_picturesLock;
+std::vector<PictureMemory*> g_pictures;  // every mapping a live picture holds
+
+void ReleasePicture(void* info)
+{
+    auto* memory = static_cast<PictureMemory*>(info);
+    {
+        const std::lock_guard<std::mutex> lock(g_picturesLock);
+        g_pictures.erase(std::find(g_pictures.begin(), g_pictures.end(), memory));
+    }
+    if (memory->freeOnRelease)
+        std::free(memory->address);
+    delete memory;
+}
+
+PictureMemory* MemoryOf(const QImage& picture)
+{
+    const std::lock_guard<std::mutex> lock(g_picturesLock);
+    for (PictureMemory* memory : g_pictures)
+        if (memory->address == picture.constBits())
+            return memory;
+    return nullptr;
+}
+
+QImage PictureIn(void* address, std::size_t length, int32_t width, int32_t rows, std::size_t rowBytes,
+                 QImage::Format format)
+{
+    auto* memory = new PictureMemory{address, length};
+    {
+        const std::lock_guard<std::mutex> lock(g_picturesLock);
+        g_pictures.push_back(memory);
+    }
+    QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), format, ReleasePicture, memory);
+    if (image.isNull()) {
+        ReleasePicture(memory);
+        throw BmpLoadError(kNotValid);
+    }
+    return image;
+}
+
+QImage NewBgr888Picture(int32_t width, int32_t rows)
+{
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const std::size_t length = std::size_t(width) * 4 * std::size_t(rows);
+    void* address = std::malloc(length);
+    if (!address)
+        throw BmpLoadError(kNotValid);
+    // The rows are written whole at once: one call that backs them all costs
+    // far less than a page fault for each page as they arrive. Only a hint,
+    // harmless on memory already backed; the pages it starts and ends in
+    // are ours too.
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(address) & ~(page - 1);
+    const uintptr_t to = uintptr_t(address) + rowBytes * std::size_t(rows);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    return PictureIn(address, length, width, rows, rowBytes, QImage::Format_BGR888);
+}
+
+// Widens a row of 24-bit pixels at `from` into 32-bit ones at `to`, which
+// is not before it: from the last pixel back, each is read before anything
+// wider is written over it. Four bytes are read from a pixel's start: the
+// fourth is masked off and lies inside the memory.
+void WidenRow(const uchar* from, uchar* to, int32_t width)
+{
+    for (int32_t x = width - 1; x >= 0; --x) {
+        uint32_t bgr;
+        std::memcpy(&bgr, from + 3 * std::size_t(x), 4);
+        if constexpr (std::endian::native == std::endian::big)
+            bgr = uint32_t(from[3 * x]) | uint32_t(from[3 * x + 1]) << 8 | uint32_t(from[3 * x + 2]) << 16;
+        const uint32_t rgb32 = 0xff000000u | (bgr & 0x00ffffffu);
+        std::memcpy(to + 4 * std::size_t(x), &rgb32, 4);
+    }
+}
+
+// Uncompressed 24-bit rows, the kind every map is, read by the kernel
+// straight into the picture's rows: their bytes are those of
+// QImage::Format_BGR888, padding and all, so nothing is converted or
+// copied on the way. The pixels are those Qt's reader gives.
+QImage ReadPlain24(int fd, const PixelLayout& layout)
+{
+    const int32_t width = layout.width;
+    const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
+    const bool bottomUp = layout.height > 0;
+    QImage image = NewBgr888Picture(width, rows);
+    const std::size_t rowBytes = std::size_t(image.bytesPerLine());
+    uchar* bits = image.bits();
+    auto rowAt = [&](int32_t fileRow) {
+        return bits + rowBytes * std::size_t(bottomUp ? rows - 1 - fileRow : fileRow);
+    };
+
+    int64_t position = layout.plainStart;
+    int32_t fileRow = 0;
+    std::size_t doneInRow = 0;
+    std::array<iovec, 1024> parts{};
+    while (fileRow < rows) {
+        std::size_t count = 0;
+        for (int32_t r = fileRow; r < rows && count < parts.size(); ++r, ++count) {
+            const std::size_t skip = r == fileRow ? doneInRow : 0;
+            parts[count] = {rowAt(r) + skip, rowBytes - skip};
+        }
+        const ssize_t n = ::preadv(fd, parts.data(), int(count), off_t(position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The file was measured; one that shrinks under us is cut short.
+        if (n <= 0)
+            throw BmpLoadError(kReadError);
+        position += n;
+        doneInRow += std::size_t(n);
+        fileRow += int32_t(doneInRow / rowBytes);
+        doneInRow %= rowBytes;
+    }
+    image.setDotsPerMeterX(layout.dotsPerMeterX);
+    image.setDotsPerMeterY(layout.dotsPerMeterY);
+    return image;
+}
 
 }  // namespace
 
@@ -191,6 +345,9 @@ QImage LoadBmpFile(const std::string& path)
     // A file that shrank since fstat is judged by what could be read.
     const PixelLayout layout = CheckHeaders(head.data(), got, got < wanted ? int64_t(got) : fileSize);
 
+    if (layout.plain24)
+        return ReadPlain24(fd.get(), layout);
+
     QFile device;
     if (!device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw BmpLoadError(kReadError);
@@ -211,4 +368,30 @@ QImage LoadBmpFile(const std::string& path)
     if (!reader.read(&image) || image.isNull())
         throw BmpLoadError(kNotValid);
     return image;
+}
+
+QImage WidenedForScreen(QImage picture)
+{
+    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
+        return picture;
+    PictureMemory* memory = picture.format() == QImage::Format_BGR888 && picture.isDetached()
+                                ? MemoryOf(picture) : nullptr;
+    if (!memory)
+        return picture.convertToFormat(QImage::Format_RGB32);
+
+    const int32_t width = picture.width();
+    const int32_t rows = picture.height();
+    const std::size_t narrowBytes = std::size_t(picture.bytesPerLine());
+    const std::size_t wideBytes = std::size_t(width) * 4;
+    uchar* base = picture.bits();
+    // Later rows first: a row's 32-bit place starts no earlier than its
+    // 24-bit one, and overlaps only rows already widened.
+    for (int32_t y = rows - 1; y >= 0; --y)
+        WidenRow(base + narrowBytes * std::size_t(y), base + wideBytes * std::size_t(y), width);
+
+    QImage wide = PictureIn(memory->address, memory->length, width, rows, wideBytes, QImage::Format_RGB32);
+    wide.setDotsPerMeterX(picture.dotsPerMeterX());
+    wide.setDotsPerMeterY(picture.dotsPerMeterY());
+    memory->freeOnRelease = false;  // the wide picture frees it now
+    return wide;
 }

@@ -69,10 +69,12 @@ int LabelValue(const QLabel* label)
 
 // The map from its top-left corner on white. A map of exactly the picture's
 // size is the picture itself: sharing its pixels (QImage copies on write)
-// spares start-up a second 3.4 MB buffer, its fill and the copy.
+// spares start-up a second 3.4 MB buffer, its fill and the copy; a 24-bit
+// one is widened for the screen when the window is first shown.
 QImage ShownPicture(const QImage& map)
 {
-    if (map.size() == kImageRect.size() && map.format() == QImage::Format_RGB32)
+    if (map.size() == kImageRect.size() &&
+        (map.format() == QImage::Format_RGB32 || map.format() == QImage::Format_BGR888))
         return map;
     QImage shown(kImageRect.size(), QImage::Format_RGB32);
     shown.fill(Qt::white);
@@ -174,9 +176,9 @@ void TForm2::DrawAirfields()
 {
     if (MapBitmap.isNull())
         return;  // an empty picture: every marker would be clipped away
-    // Qt's reader gives 24-bit maps as RGB32 already; indexed and 16-bit
-    // pictures cannot all be painted on as they are.
-    if (MapBitmap.format() != QImage::Format_RGB32)
+    // 24-bit maps come as they are stored, 8 bits a colour, and are painted
+    // on as they are; indexed and 16-bit pictures cannot all be.
+    if (MapBitmap.format() != QImage::Format_RGB32 && MapBitmap.format() != QImage::Format_BGR888)
         MapBitmap.convertTo(QImage::Format_RGB32);
     QPainter painter(&MapBitmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -229,6 +231,17 @@ void TForm2::GetFromMap()
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A shown picture of 24-bit pixels would be converted on every repaint;
+    // widened once, before the first, every scroll paints as fast as it can.
+    // Not at start-up: until the map is asked for, it takes a quarter less
+    // memory. The map and the shown picture share the pixels, so both are
+    // let go first and the pixels are widened where they are.
+    if (Image1->picture().format() == QImage::Format_BGR888) {
+        QImage map = std::move(MapBitmap);
+        Image1->setPicture(QImage());
+        MapBitmap = WidenedForScreen(std::move(map));
+        Image1->setPicture(MapBitmap);
+    }
     // Only the first time: the map opens again where the user left it.
     // By now the scroll bars know their range, which clamps the start.
     if (!scrollPlaced_) {

@@ -28,6 +28,7 @@ TEST(MainWindow, LayoutAsDrawn)
 {
     DataFolder folder;
     Globals g;
+    const QFont applicationFont = QApplication::font();
     TForm1 form(g);
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "Talvane");
@@ -120,13 +121,20 @@ TEST(MainWindow, LayoutAsDrawn)
     // Every control lies inside the client area, in bold 11-pixel type.
     for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         EXPECT_TRUE(QRect(QPoint(0, 0), form.size()).contains(w->geometry())) << w->objectName().toStdString();
-        if (qobject_cast<QLabel*>(w) && w != form.Image2) {
+        if (w != form.Image2 && w != form.Compass1) {
             EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
             EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
             // Drawn in the face the program brings, not whatever the machine has.
             EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << w->objectName().toStdString();
         }
     }
+
+    // The window's own font is the regular face; the controls are built in
+    // the bold one, and building them leaves the application's font, which
+    // message boxes use, as it was.
+    EXPECT_FALSE(form.font().bold());
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(QApplication::font(), applicationFont);
 
     EXPECT_TRUE(form.FromEdit->isReadOnly());
     EXPECT_TRUE(form.ToEdit->isReadOnly());

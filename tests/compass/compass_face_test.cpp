@@ -7,12 +7,25 @@
 
 namespace {
 
-TEST(CompassFace, BothPicturesAreBuiltIn)
+// The program carries the faces as ready pixels made from the committed
+// PNGs at build time; what it shows must be those pictures exactly, as Qt
+// would have loaded them.
+TEST(CompassFace, BuiltInPicturesAreThePngsPixels)
 {
-    const QImage normal(QStringLiteral(":/assets/compass_face.png"));
-    const QImage dense(QStringLiteral(":/assets/compass_face@2x.png"));
-    EXPECT_EQ(normal.size(), QSize(kCompassFaceWidth, kCompassFaceHeight));
-    EXPECT_EQ(dense.size(), QSize(2 * kCompassFaceWidth, 2 * kCompassFaceHeight));
+    const struct {
+        const char* png;
+        qreal screenRatio;
+    } cases[] = {{"compass_face.png", 1.0}, {"compass_face@2x.png", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.png);
+        const QPixmap fromPng(QStringLiteral(TALVANE_ASSETS_DIR "/") + QString::fromLatin1(c.png), "png");
+        ASSERT_FALSE(fromPng.isNull());
+        const QImage shown = LoadCompassFace(c.screenRatio).toImage();
+        const QImage expected = fromPng.toImage();
+        EXPECT_EQ(shown.format(), expected.format());
+        EXPECT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
+    }
 }
 
 TEST(CompassFace, DensityPicksThePictureButNotTheLayoutSize)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,118 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
         ASSERT_EQ(LoadMessageForBytes(c.bytes, &image), "") << c.what;
         EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), c.expected) << c.what;
     }
+}
+
+// Noise, so that a byte read from the wrong place, a row out of order or a
+// channel swapped shows; padding bytes included, which must never show.
+std::string Noise(std::size_t length, unsigned seed)
+{
+    std::string bytes(length, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 23);
+    }
+    return bytes;
+}
+
+// Uncompressed 24-bit pictures are read without Qt; what comes out must be
+// what Qt's reader makes of the same bytes, pixel for pixel, for every shape
+// and header a valid file can have.
+TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
+{
+    struct Shape {
+        int32_t width;
+        int32_t height;
+    };
+    // Every row padding (widths 1 to 8), and pictures around the map window's
+    // 1149 x 741 that are smaller, equal and larger, both ways up.
+    std::vector<Shape> shapes;
+    for (int32_t w = 1; w <= 8; ++w)
+        shapes.push_back({w, w % 3 + 1});
+    for (const Shape s : {Shape{1149, 741}, Shape{1148, 740}, Shape{1150, 742}, Shape{1, 1100}, Shape{1500, 2}})
+        shapes.push_back(s);
+
+    struct Header {
+        const char* what;
+        uint32_t size;
+        std::optional<uint32_t> pixelOffset;  // right after the headers unless set
+        std::size_t trailing;
+    };
+    const Header headers[] = {
+        {"Windows 3", 40, std::nullopt, 0},
+        {"OS/2 1.x", 12, std::nullopt, 0},
+        {"OS/2 2.x", 64, std::nullopt, 0},
+        {"Windows 4", 108, std::nullopt, 0},
+        {"Windows 5", 124, std::nullopt, 0},
+        {"Windows 3, a gap before the rows", 40, 54 + 37, 0},
+        {"Windows 3, offset 0", 40, 0, 0},
+        {"Windows 3, offset into the info header", 40, 30, 0},
+        {"Windows 5, offset 54, inside its header", 124, 54, 0},
+        {"Windows 3, bytes after the rows", 40, std::nullopt, 333},
+    };
+
+    unsigned seed = 0;
+    for (const Header& h : headers) {
+        for (const Shape& shape : shapes) {
+            for (const bool topDown : {false, true}) {
+                const int32_t height = topDown ? -shape.height : shape.height;
+                const std::size_t rowBytes = (std::size_t(shape.width) * 3 + 3) / 4 * 4;
+                std::string bytes = Build({.headerSize = h.size, .width = shape.width, .height = height, .bits = 24,
+                                           .colorsUsed = 0, .pixelOffset = h.pixelOffset,
+                                           .pixels = Noise(rowBytes * std::size_t(shape.height) + h.trailing + 37,
+                                                           ++seed)});
+                if (h.size != 12) {
+                    Put32(bytes, 14 + 24, 2835 + seed);  // dots per metre, kept as Qt keeps them
+                    Put32(bytes, 14 + 28, 3780);
+                }
+                SCOPED_TRACE(::testing::Message() << h.what << ", " << shape.width << " x " << height);
+                QImage qt;
+                ASSERT_TRUE(qt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "bmp"));
+                QImage ours;
+                ASSERT_EQ(LoadMessageForBytes(bytes, &ours), "");
+                // As stored, then widened in its own memory for the screen.
+                ASSERT_EQ(ours.format(), QImage::Format_BGR888);
+                ASSERT_EQ(ours.convertToFormat(qt.format()), qt);
+                const QImage wide = WidenedForScreen(std::move(ours));
+                ASSERT_EQ(wide.format(), qt.format());
+                ASSERT_EQ(wide, qt);
+                EXPECT_EQ(wide.dotsPerMeterX(), qt.dotsPerMeterX());
+                EXPECT_EQ(wide.dotsPerMeterY(), qt.dotsPerMeterY());
+            }
+        }
+    }
+}
+
+// The picture owns memory of its own, which widening reuses only when
+// nothing else holds the picture: a copy taken before keeps its pixels, and
+// every picture stays an ordinary one to paint on.
+TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
+{
+    const std::string bytes = Build({.width = 7, .height = 5, .bits = 24, .colorsUsed = 0, .pixels = Noise(24 * 5, 7)});
+    QImage image;
+    ASSERT_EQ(LoadMessageForBytes(bytes, &image), "");
+    const QImage expected = image.convertToFormat(QImage::Format_RGB32);
+    {
+        QImage painted = image;
+        painted.fill(Qt::red);
+    }
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected);
+
+    const QImage kept = image;
+    const QImage wideOfShared = WidenedForScreen(image);
+    EXPECT_EQ(wideOfShared, expected);
+    EXPECT_EQ(kept.format(), QImage::Format_BGR888);
+    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32), expected);
+
+    QImage alone;
+    ASSERT_EQ(LoadMessageForBytes(bytes, &alone), "");
+    QImage wide = WidenedForScreen(std::move(alone));
+    EXPECT_EQ(wide, expected);
+    wide.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(wide.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(wide.pixel(1, 0), expected.pixel(1, 0));
+    EXPECT_EQ(WidenedForScreen(wide), wide);
 }
 
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)

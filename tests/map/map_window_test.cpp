@@ -253,6 +253,31 @@ TEST_F(MapWindow, MarkersTakeTheirSidesColourAndCarryItOn)
     EXPECT_EQ(form.MapBitmap.pixel(35, 11), kBlue);
 }
 
+// A map of the window's size is kept as stored until the window is first
+// shown, then widened for the screen: what is shown, markers included, must
+// be the same before and after, and the map and the shown picture stay one.
+TEST_F(MapWindow, FirstShowKeepsTheMapAsDrawn)
+{
+    QImage map(1149, 741, QImage::Format_RGB32);
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            map.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
+    SavePicture(map);
+    SetAirfields({{"Allied", "A", 0, 0, 40, 30}, {"Axis", "B", 0, 0, 1140, 735}});
+    TForm2& form = Open();
+    const QImage before = form.Image1->picture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(before.pixel(40, 26), kBlue);
+    EXPECT_EQ(before.pixel(600, 300), map.pixel(600, 300));
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.Image1->picture(), before);
+    EXPECT_EQ(form.MapBitmap, before);
+    EXPECT_EQ(form.Image1->picture().constBits(), form.MapBitmap.constBits());
+    EXPECT_EQ(form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+    form.hide();
+}
+
 TEST_F(MapWindow, MarkersAreClippedToThePicture)
 {
     SavePicture(Ground(800, 600));
