@@ -27,37 +27,33 @@ namespace {
 using talvane::route::ComputeFlightTime;
 using talvane::route::ComputeHeading;
 
-void BM_WholeRoute(benchmark::State& state) {
+// One whole route, heading and flight time with their texts, from positions
+// the compiler cannot see through.
+template <class Heading, class Flight>
+void RunWholeRoute(benchmark::State& state, Heading heading, Flight flight) {
   double fromX = 100000, fromZ = 100000, toX = 403000, toZ = 504000;
   for (auto _ : state) {
     benchmark::DoNotOptimize(fromX);
     benchmark::DoNotOptimize(fromZ);
     benchmark::DoNotOptimize(toX);
     benchmark::DoNotOptimize(toZ);
-    auto heading = ComputeHeading(fromX, fromZ, toX, toZ);
-    auto flight = ComputeFlightTime(fromX, fromZ, toX, toZ, ",");
-    benchmark::DoNotOptimize(heading);
-    benchmark::DoNotOptimize(flight);
+    auto h = heading(fromX, fromZ, toX, toZ);
+    auto f = flight(fromX, fromZ, toX, toZ, ",");
+    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(f);
   }
+}
+
+void BM_WholeRoute(benchmark::State& state) {
+  RunWholeRoute(state, ComputeHeading, ComputeFlightTime);
 }
 BENCHMARK(BM_WholeRoute);
 
 #if TALVANE_BENCH_X87 || TALVANE_BENCH_MPFR
 template <class Arith>
 void BM_WholeRouteWith(benchmark::State& state) {
-  double fromX = 100000, fromZ = 100000, toX = 403000, toZ = 504000;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fromX);
-    benchmark::DoNotOptimize(fromZ);
-    benchmark::DoNotOptimize(toX);
-    benchmark::DoNotOptimize(toZ);
-    auto heading = talvane::route::steps::ComputeHeading<Arith>(
-        fromX, fromZ, toX, toZ);
-    auto flight = talvane::route::steps::ComputeFlightTime<Arith>(
-        fromX, fromZ, toX, toZ, ",");
-    benchmark::DoNotOptimize(heading);
-    benchmark::DoNotOptimize(flight);
-  }
+  RunWholeRoute(state, talvane::route::steps::ComputeHeading<Arith>,
+                talvane::route::steps::ComputeFlightTime<Arith>);
 }
 #endif
 #if TALVANE_BENCH_X87

@@ -105,27 +105,27 @@ TEST(ArithmeticAgreement, WorkedRoutes) {
   comparison.Report("worked routes");
 }
 
-TEST(ArithmeticAgreement, RandomRoutesOnTheMap) {
-  std::mt19937_64 random(Seed());
-  std::uniform_int_distribution<std::int32_t> x(0, kMapWidth);
-  std::uniform_int_distribution<std::int32_t> z(0, kMapHeight);
+// Routes between random points drawn from one range for X and one for Z.
+void CompareRandomRoutes(std::uint64_t seed, std::int32_t xLow, std::int32_t xHigh, std::int32_t zLow,
+                         std::int32_t zHigh, const char* what) {
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<std::int32_t> x(xLow, xHigh);
+  std::uniform_int_distribution<std::int32_t> z(zLow, zHigh);
   Comparison comparison;
   const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
   for (long i = 0; i < count; ++i) {
     comparison.Route(x(random), z(random), x(random), z(random));
   }
-  comparison.Report("random routes on the map");
+  comparison.Report(what);
+}
+
+TEST(ArithmeticAgreement, RandomRoutesOnTheMap) {
+  CompareRandomRoutes(Seed(), 0, kMapWidth, 0, kMapHeight, "random routes on the map");
 }
 
 TEST(ArithmeticAgreement, RandomRoutesOverThe32BitRange) {
-  std::mt19937_64 random(Seed() + 1);
-  std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
-  Comparison comparison;
-  const long count = EnvOr("TALVANE_AGREEMENT_ROUTES", kDefaultRandomRoutes);
-  for (long i = 0; i < count; ++i) {
-    comparison.Route(any(random), any(random), any(random), any(random));
-  }
-  comparison.Report("random routes over the 32-bit range");
+  CompareRandomRoutes(Seed() + 1, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX,
+                      "random routes over the 32-bit range");
 }
 
 // Equal differences (the diagonals, where the degree hangs on how the root
