@@ -284,13 +284,13 @@ void TForm1::ComputeButtonClick()
         if (!r.error.empty())
             throw std::runtime_error(std::string(r.error));
         if (r.heading)
-            ShowHeading(*r.heading);
+            ComputeAngle(*r.heading);
         if (r.flightTime)
-            ShowFlightTime(*r.flightTime);
+            ComputeFlightTime(*r.flightTime);
     });
 }
 
-void TForm1::ShowHeading(int heading)
+void TForm1::ComputeAngle(int heading)
 {
     Compass1->setHeading(heading);
     if (Compass1->Heading() > 360)
@@ -298,7 +298,7 @@ void TForm1::ShowHeading(int heading)
     HeadingLabel->setText(QString::number(Compass1->Heading()));
 }
 
-void TForm1::ShowFlightTime(const talvane::route::FlightTime& flight)
+void TForm1::ComputeFlightTime(const talvane::route::FlightTime& flight)
 {
     KilometerEdit->setText(QString::fromStdString(flight.kilometresText));
     MilesEdit->setText(QString::fromStdString(flight.milesText));

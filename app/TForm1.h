@@ -66,6 +66,11 @@ public:
     void FormCreate();
     void AirfieldListBoxClick();
     void BridgeListBoxClick();
+    // Compute's two steps as the window sees them: the route works out the
+    // heading (only while it is ready) and the distance and time; these
+    // turn the compass and fill the fields with what came back.
+    void ComputeAngle(int heading);
+    void ComputeFlightTime(const talvane::route::FlightTime& flight);
     void CloseButtonClick();
     void ClearButtonClick();
     void FromXEditExit();
@@ -94,8 +99,6 @@ private:
     template <class Record, std::size_t N>
     void PickFromList(const TListBox* list, const std::array<Record, N>& table, int count);
     void TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coordinate);
-    void ShowHeading(int heading);
-    void ShowFlightTime(const talvane::route::FlightTime& flight);
     void ShowComputeButton(talvane::route::ComputeButton change);
     bool IsLeftForAnotherControl(const QFocusEvent* event) const;
 
