@@ -42,10 +42,7 @@ ArcTangentDifference CompareArcTangents(double fromX, double fromZ,
   // everything before the arc tangent is correctly rounded in both.
   const long double deltaX = static_cast<long double>(toX) - fromX;
   const long double deltaZ = static_cast<long double>(toZ) - fromZ;
-  const long double absX = X87::StoredAsDouble(std::fabs(deltaX));
-  const long double absZ = X87::StoredAsDouble(std::fabs(deltaZ));
-  const long double distance = X87::StoredAsDouble(
-      std::sqrt(X87::StoredAsDouble(absX * absX + absZ * absZ)));
+  const long double distance = steps::StoredDistance<X87>(deltaX, deltaZ);
   if (!(distance > 0) || std::isinf(distance)) return {};
   const double cosine = static_cast<double>(deltaX / distance);
 

@@ -23,6 +23,20 @@
 
 namespace talvane::route::steps {
 
+// The straight-line distance of a route as both the heading and the flight
+// time take it: the two differences, their sum of squares and its root,
+// each stored as double on the way.
+template <class Arith>
+typename Arith::Value StoredDistance(const typename Arith::Value& deltaX,
+                                     const typename Arith::Value& deltaZ) {
+  using Extended = typename Arith::Value;
+  const Extended absX = Arith::StoredAsDouble(Arith::Fabs(deltaX));
+  const Extended absZ = Arith::StoredAsDouble(Arith::Fabs(deltaZ));
+  const Extended sumOfSquares =
+      Arith::StoredAsDouble(absX * absX + absZ * absZ);
+  return Arith::StoredAsDouble(Arith::Sqrt(sumOfSquares));
+}
+
 template <class Arith>
 HeadingResult ComputeHeading(double fromX, double fromZ, double toX,
                              double toZ) {
@@ -32,11 +46,7 @@ HeadingResult ComputeHeading(double fromX, double fromZ, double toX,
   const bool east = deltaX > 0;
   const bool north = deltaZ > 0;
 
-  const Extended absX = Arith::StoredAsDouble(Arith::Fabs(deltaX));
-  const Extended absZ = Arith::StoredAsDouble(Arith::Fabs(deltaZ));
-  const Extended sumOfSquares =
-      Arith::StoredAsDouble(absX * absX + absZ * absZ);
-  const Extended distance = Arith::StoredAsDouble(Arith::Sqrt(sumOfSquares));
+  const Extended distance = StoredDistance<Arith>(deltaX, deltaZ);
   // Zero would divide 0/0 below; NaN and infinity have no direction either.
   if (!(distance > 0) || Arith::IsInf(distance)) {
     return {std::nullopt, kInvalidFloatingPointOperation};
@@ -201,13 +211,8 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX,
   const Extended secondsPerMinute = 60;
   FlightTime result;
 
-  const Extended absX =
-      Arith::StoredAsDouble(Arith::Fabs(static_cast<Extended>(toX) - fromX));
-  const Extended absZ =
-      Arith::StoredAsDouble(Arith::Fabs(static_cast<Extended>(toZ) - fromZ));
-  const Extended sumOfSquares =
-      Arith::StoredAsDouble(absX * absX + absZ * absZ);
-  const Extended metres = Arith::StoredAsDouble(Arith::Sqrt(sumOfSquares));
+  const Extended metres = StoredDistance<Arith>(
+      static_cast<Extended>(toX) - fromX, static_cast<Extended>(toZ) - fromZ);
   result.metres = static_cast<double>(metres);
   result.kilometresText = FormatTwoDecimals<Arith>(
       metres / metresPerKilometre, decimalSeparator);
