@@ -124,7 +124,7 @@ void BM_BothWindows(benchmark::State& state)
 {
     for (auto _ : state) {
         auto program = std::make_unique<Program>();
-        benchmark::DoNotOptimize(program->form2().MapBitmap.constBits());
+        benchmark::DoNotOptimize(program->form2().HoldsMap());
         program.reset();
     }
 }
@@ -212,7 +212,7 @@ void BM_MapWindow(benchmark::State& state)
     TForm1& form1 = SharedMainWindow();
     for (auto _ : state) {
         TForm2 form2(form1.globals());
-        benchmark::DoNotOptimize(form2.MapBitmap.constBits());
+        benchmark::DoNotOptimize(form2.HoldsMap());
     }
 }
 BENCHMARK(BM_MapWindow)->Unit(benchmark::kMillisecond);
@@ -516,7 +516,7 @@ int main(int argc, char** argv)
     fs::current_path(g_sampleCopy);
     BuildOnceWithoutBoxes("Building both windows", [] {
         Program program;
-        if (program.form2().MapBitmap.isNull())
+        if (!program.form2().HoldsMap())
             Fail("the map picture was not read");
     });
 

@@ -71,9 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     QImage again;
     FUZZ_REQUIRE(Decode(again));
     FUZZ_REQUIRE(again.convertToFormat(QImage::Format_RGB32) == shown);
-    // The map window widens the picture for the screen, in its own memory
-    // when nothing else holds it; the pixels stay the same.
-    FUZZ_REQUIRE(WidenedForScreen(std::move(again)) == shown);
+    // The map window holds the picture packed until it is shown, then
+    // widens it for the screen in its own memory; the pixels stay the same.
+    PackedPicture packed(std::move(again));
+    FUZZ_REQUIRE(packed.Widened() == shown);
+    FUZZ_REQUIRE(packed.TakeWidened() == shown);
 
     // The picture is what Qt's own reader makes of the same bytes, including
     // where LoadBmpFile reads the rows itself. Run-length pictures are the

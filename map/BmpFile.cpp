@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -183,18 +184,23 @@ private:
 };
 
 // A 24-bit picture's memory: room for the same picture at 32 bits, of
-// which only the 24-bit rows are touched at first. A block that large is
-// fresh from the system, so that is all start-up pays for; the map is
-// widened in place, into the rest, when its window is first shown
-// (WidenedForScreen), so it is never held twice.
+// which only the 24-bit rows are touched at first. Mapped here rather than
+// taken from malloc, so that a packed picture can hand back the pages it no
+// longer needs and still have its whole room to unpack into.
 struct PictureMemory {
     void* address;
     std::size_t length;
-    bool freeOnRelease = true;  // false once a widened picture took it over
+    bool freeOnRelease = true;  // false once a packed picture took it over
 };
 
 std::mutex g_picturesLock;
 std::vector<PictureMemory*> g_pictures;  // every mapping a live picture holds
+
+void* MapMemory(std::size_t length)
+{
+    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return address == MAP_FAILED ? nullptr : address;
+}
 
 void ReleasePicture(void* info)
 {
@@ -204,7 +210,7 @@ void ReleasePicture(void* info)
         g_pictures.erase(std::find(g_pictures.begin(), g_pictures.end(), memory));
     }
     if (memory->freeOnRelease)
-        std::free(memory->address);
+        ::munmap(memory->address, memory->length);
     delete memory;
 }
 
@@ -237,35 +243,16 @@ QImage NewBgr888Picture(int32_t width, int32_t rows)
 {
     const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
     const std::size_t length = std::size_t(width) * 4 * std::size_t(rows);
-    void* address = std::malloc(length);
+    void* address = MapMemory(length);
     if (!address)
         throw BmpLoadError(kNotValid);
     // The rows are written whole at once: one call that backs them all costs
-    // far less than a page fault for each page as they arrive. Only a hint,
-    // harmless on memory already backed; the pages it starts and ends in
-    // are ours too.
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = uintptr_t(address) & ~(page - 1);
-    const uintptr_t to = uintptr_t(address) + rowBytes * std::size_t(rows);
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    // far less than a page fault for each page as they arrive. Only a hint.
+    ::madvise(address, rowBytes * std::size_t(rows), MADV_POPULATE_WRITE);
     return PictureIn(address, length, width, rows, rowBytes, QImage::Format_BGR888);
 }
 
-// Widens a row of 24-bit pixels at `from` into 32-bit ones at `to`, which
-// is not before it: from the last pixel back, each is read before anything
-// wider is written over it. Four bytes are read from a pixel's start: the
-// fourth is masked off and lies inside the memory.
-void WidenRow(const uchar* from, uchar* to, int32_t width)
-{
-    for (int32_t x = width - 1; x >= 0; --x) {
-        uint32_t bgr;
-        std::memcpy(&bgr, from + 3 * std::size_t(x), 4);
-        if constexpr (std::endian::native == std::endian::big)
-            bgr = uint32_t(from[3 * x]) | uint32_t(from[3 * x + 1]) << 8 | uint32_t(from[3 * x + 2]) << 16;
-        const uint32_t rgb32 = 0xff000000u | (bgr & 0x00ffffffu);
-        std::memcpy(to + 4 * std::size_t(x), &rgb32, 4);
-    }
-}
+std::size_t PageSize() { return std::size_t(::sysconf(_SC_PAGESIZE)); }
 
 // Uncompressed 24-bit rows, the kind every map is, read by the kernel
 // straight into the picture's rows: their bytes are those of
@@ -370,28 +357,220 @@ QImage LoadBmpFile(const std::string& path)
     return image;
 }
 
-QImage WidenedForScreen(QImage picture)
+// ---- packed pictures --------------------------------------------------------
+//
+// Each row is packed on its own into groups, each a header byte and pixels
+// of 3 bytes as the picture stores them: a header below 128 is followed by
+// that many plus one pixels as they are, one of 128 or more by one pixel
+// that repeats header - 126 times. A row that would not get shorter is kept
+// as it is; its packed length is then exactly its pixels' length.
+
+namespace {
+
+constexpr int32_t kMaxLiteral = 128;
+constexpr int32_t kMaxRepeat = 129;
+
+// Three bytes of pixel `x`, compared whole: the fourth byte loaded lies in
+// the row's padding, the next row or the picture's spare room, and is masked.
+uint32_t PixelBits(const uchar* row, int32_t x)
 {
-    if (picture.isNull() || picture.format() == QImage::Format_RGB32)
-        return picture;
+    constexpr uint32_t kMask = std::endian::native == std::endian::little ? 0x00ffffffu : 0xffffff00u;
+    uint32_t bits;
+    std::memcpy(&bits, row + 3 * std::size_t(x), 4);
+    return bits & kMask;
+}
+
+uint32_t Rgb32Of(const uchar* bgr)
+{
+    return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
+}
+
+// Packs one row of `width` pixels into `out`, which has room for
+// 3 * width + width / kMaxLiteral + 1 bytes; returns the bytes written.
+std::size_t PackRow(const uchar* row, int32_t width, uchar* out)
+{
+    std::size_t n = 0;
+    int32_t literalFrom = 0;
+    auto flushLiteral = [&](int32_t to) {
+        while (literalFrom < to) {
+            const int32_t count = std::min(to - literalFrom, kMaxLiteral);
+            out[n++] = uchar(count - 1);
+            std::memcpy(out + n, row + 3 * std::size_t(literalFrom), 3 * std::size_t(count));
+            n += 3 * std::size_t(count);
+            literalFrom += count;
+        }
+    };
+    int32_t x = 0;
+    while (x < width) {
+        const uint32_t pixel = PixelBits(row, x);
+        int32_t repeat = 1;
+        while (x + repeat < width && repeat < kMaxRepeat && PixelBits(row, x + repeat) == pixel)
+            ++repeat;
+        if (repeat < 2) {
+            ++x;
+            continue;
+        }
+        flushLiteral(x);
+        out[n++] = uchar(126 + repeat);
+        std::memcpy(out + n, row + 3 * std::size_t(x), 3);
+        n += 3;
+        x += repeat;
+        literalFrom = x;
+    }
+    flushLiteral(width);
+    return n;
+}
+
+// Unpacks one row of `width` pixels from `length` bytes at `in` into 32-bit
+// pixels at `out`. The packed bytes are our own, but a count never runs
+// past the row all the same.
+void UnpackRow(const uchar* in, std::size_t length, int32_t width, uint32_t* out)
+{
+    if (length == 3 * std::size_t(width)) {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = Rgb32Of(in + 3 * std::size_t(x));
+        return;
+    }
+    const uchar* end = in + length;
+    int32_t x = 0;
+    while (in < end && x < width) {
+        const int32_t header = *in++;
+        if (header < 128) {
+            const int32_t count = std::min(header + 1, width - x);
+            for (int32_t i = 0; i < count; ++i, in += 3)
+                out[x++] = Rgb32Of(in);
+        } else {
+            const int32_t count = std::min(header - 126, width - x);
+            std::fill_n(out + x, count, Rgb32Of(in));
+            in += 3;
+            x += count;
+        }
+    }
+}
+
+}  // namespace
+
+PackedPicture::PackedPicture(QImage&& picture)
+{
     PictureMemory* memory = picture.format() == QImage::Format_BGR888 && picture.isDetached()
                                 ? MemoryOf(picture) : nullptr;
-    if (!memory)
-        return picture.convertToFormat(QImage::Format_RGB32);
+    if (!memory) {
+        plain_ = std::move(picture);
+        return;
+    }
+    width_ = picture.width();
+    rows_ = picture.height();
+    dotsPerMeterX_ = picture.dotsPerMeterX();
+    dotsPerMeterY_ = picture.dotsPerMeterY();
+    const std::size_t rowBytes = std::size_t(picture.bytesPerLine());
+    auto* base = static_cast<uchar*>(memory->address);
+    // Taken over from the picture, which is let go without freeing it.
+    address_ = memory->address;
+    length_ = memory->length;
+    memory->freeOnRelease = false;
+    picture = QImage();
 
-    const int32_t width = picture.width();
-    const int32_t rows = picture.height();
-    const std::size_t narrowBytes = std::size_t(picture.bytesPerLine());
-    const std::size_t wideBytes = std::size_t(width) * 4;
-    uchar* base = picture.bits();
-    // Later rows first: a row's 32-bit place starts no earlier than its
-    // 24-bit one, and overlaps only rows already widened.
-    for (int32_t y = rows - 1; y >= 0; --y)
-        WidenRow(base + narrowBytes * std::size_t(y), base + wideBytes * std::size_t(y), width);
+    // Row by row from the top, in the same memory. A row is packed aside
+    // first; what is written for it never runs longer than its pixels, so
+    // it ends before the next row starts.
+    const std::size_t pixelBytes = 3 * std::size_t(width_);
+    std::vector<uchar> packed(pixelBytes + std::size_t(width_) / kMaxLiteral + 1);
+    rowEnds_.resize(std::size_t(rows_));
+    std::size_t used = 0;
+    for (int32_t y = 0; y < rows_; ++y) {
+        const uchar* row = base + rowBytes * std::size_t(y);
+        const std::size_t n = PackRow(row, width_, packed.data());
+        if (n < pixelBytes) {
+            std::memcpy(base + used, packed.data(), n);
+            used += n;
+        } else {
+            std::memmove(base + used, row, pixelBytes);
+            used += pixelBytes;
+        }
+        rowEnds_[std::size_t(y)] = used;
+    }
+    // The pages past the packed rows go back to the system; unpacking
+    // touches them again.
+    const std::size_t page = PageSize();
+    const std::size_t keep = (used + page - 1) / page * page;
+    if (keep < length_)
+        ::madvise(base + keep, length_ - keep, MADV_DONTNEED);
+}
 
-    QImage wide = PictureIn(memory->address, memory->length, width, rows, wideBytes, QImage::Format_RGB32);
-    wide.setDotsPerMeterX(picture.dotsPerMeterX());
-    wide.setDotsPerMeterY(picture.dotsPerMeterY());
-    memory->freeOnRelease = false;  // the wide picture frees it now
+PackedPicture::PackedPicture(PackedPicture&& other) noexcept { *this = std::move(other); }
+
+PackedPicture& PackedPicture::operator=(PackedPicture&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        plain_ = std::move(other.plain_);
+        address_ = std::exchange(other.address_, nullptr);
+        length_ = std::exchange(other.length_, 0);
+        width_ = other.width_;
+        rows_ = other.rows_;
+        dotsPerMeterX_ = other.dotsPerMeterX_;
+        dotsPerMeterY_ = other.dotsPerMeterY_;
+        rowEnds_ = std::move(other.rowEnds_);
+        other.rowEnds_.clear();
+    }
+    return *this;
+}
+
+PackedPicture::~PackedPicture() { Release(); }
+
+void PackedPicture::Release()
+{
+    if (address_)
+        ::munmap(address_, length_);
+    address_ = nullptr;
+    length_ = 0;
+    rowEnds_.clear();
+    plain_ = QImage();
+}
+
+std::size_t PackedPicture::PackedBytes() const { return rowEnds_.empty() ? 0 : rowEnds_.back(); }
+
+std::size_t PackedPicture::RowStart(int32_t y) const { return y == 0 ? 0 : rowEnds_[std::size_t(y - 1)]; }
+
+QImage PackedPicture::Widened() const
+{
+    if (!address_)
+        return plain_.format() == QImage::Format_RGB32 ? plain_ : plain_.convertToFormat(QImage::Format_RGB32);
+    QImage wide(width_, rows_, QImage::Format_RGB32);
+    if (wide.isNull())
+        throw BmpLoadError(kNotValid);
+    const auto* base = static_cast<const uchar*>(address_);
+    for (int32_t y = 0; y < rows_; ++y)
+        UnpackRow(base + RowStart(y), rowEnds_[std::size_t(y)] - RowStart(y), width_,
+                  reinterpret_cast<uint32_t*>(wide.scanLine(y)));
+    wide.setDotsPerMeterX(dotsPerMeterX_);
+    wide.setDotsPerMeterY(dotsPerMeterY_);
+    return wide;
+}
+
+QImage PackedPicture::TakeWidened()
+{
+    if (!address_) {
+        QImage wide = plain_.format() == QImage::Format_RGB32 ? std::move(plain_)
+                                                               : plain_.convertToFormat(QImage::Format_RGB32);
+        plain_ = QImage();
+        return wide;
+    }
+    // From the last row up: a row's 32-bit place starts no earlier than the
+    // packed bytes of every row above it end, so none is overwritten before
+    // it is read; its own packed bytes go through `row` first.
+    auto* base = static_cast<uchar*>(address_);
+    const std::size_t wideBytes = 4 * std::size_t(width_);
+    std::vector<uint32_t> row(static_cast<std::size_t>(width_));
+    for (int32_t y = rows_ - 1; y >= 0; --y) {
+        UnpackRow(base + RowStart(y), rowEnds_[std::size_t(y)] - RowStart(y), width_, row.data());
+        std::memcpy(base + wideBytes * std::size_t(y), row.data(), wideBytes);
+    }
+    void* address = std::exchange(address_, nullptr);
+    const std::size_t length = std::exchange(length_, 0);
+    rowEnds_.clear();
+    QImage wide = PictureIn(address, length, width_, rows_, wideBytes, QImage::Format_RGB32);
+    wide.setDotsPerMeterX(dotsPerMeterX_);
+    wide.setDotsPerMeterY(dotsPerMeterY_);
     return wide;
 }

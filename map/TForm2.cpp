@@ -70,7 +70,8 @@ int LabelValue(const QLabel* label)
 // The map from its top-left corner on white. A map of exactly the picture's
 // size is the picture itself: sharing its pixels (QImage copies on write)
 // spares start-up a second 3.4 MB buffer, its fill and the copy; a 24-bit
-// one is widened for the screen when the window is first shown.
+// one waits packed and is widened for the screen when the window is first
+// shown.
 QImage ShownPicture(const QImage& map)
 {
     if (map.size() == kImageRect.size() &&
@@ -167,9 +168,22 @@ void TForm2::BuildLayout()
 void TForm2::FormCreate()
 {
     MapBitmap = QImage();
+    packedMap_ = PackedPicture();
     MapBitmap = LoadBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"));
     DrawAirfields();
     Image1->setPicture(ShownPicture(MapBitmap));
+    // Nothing looks at the map until the window is first shown; a map that
+    // is its own shown picture waits packed until then.
+    if (!isVisible() && !MapBitmap.isNull() && Image1->picture().constBits() == MapBitmap.constBits()) {
+        Image1->setPicture(QImage());
+        packedMap_ = PackedPicture(std::move(MapBitmap));
+        MapBitmap = QImage();
+    }
+}
+
+QImage TForm2::MapPicture() const
+{
+    return packedMap_.isNull() ? MapBitmap : packedMap_.Widened();
 }
 
 void TForm2::DrawAirfields()
@@ -231,15 +245,10 @@ void TForm2::GetFromMap()
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A shown picture of 24-bit pixels would be converted on every repaint;
-    // widened once, before the first, every scroll paints as fast as it can.
-    // Not at start-up: until the map is asked for, it takes a quarter less
-    // memory. The map and the shown picture share the pixels, so both are
-    // let go first and the pixels are widened where they are.
-    if (Image1->picture().format() == QImage::Format_BGR888) {
-        QImage map = std::move(MapBitmap);
-        Image1->setPicture(QImage());
-        MapBitmap = WidenedForScreen(std::move(map));
+    // Unpacked as 32-bit pixels, which every scroll paints fastest; the map
+    // and the shown picture are one picture from then on.
+    if (!packedMap_.isNull()) {
+        MapBitmap = packedMap_.TakeWidened();
         Image1->setPicture(MapBitmap);
     }
     // Only the first time: the map opens again where the user left it.

@@ -2,6 +2,7 @@
 // The map window: the map picture with a marker on every airfield. A click
 // on it picks the next end of the route at that point; the pick leaves as a
 // signal, which the program hands on exactly as a pick from a list.
+#include "map/BmpFile.h"
 #include "places/Globals.h"
 
 #include <QImage>
@@ -29,12 +30,19 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
-    // The picture as read, with the airfield markers drawn on it.
+    // The picture as read, with the airfield markers drawn on it. One of the
+    // shown picture's size is held packed until the window is first shown,
+    // and this is empty meanwhile.
     QImage MapBitmap;
     int32_t MouseX = 0;
     int32_t MouseY = 0;
     int32_t PickPixelX = 0;
     int32_t PickPixelZ = 0;
+
+    // Whether a picture was read, in whichever form it is held.
+    bool HoldsMap() const { return !MapBitmap.isNull() || !packedMap_.isNull(); }
+    // The map as read with its markers, as 32-bit pixels, unpacked if need be.
+    QImage MapPicture() const;
 
     void FormCreate();
     void DrawAirfields();
@@ -55,5 +63,6 @@ private:
     void BuildLayout();
 
     Globals& g_;
+    PackedPicture packedMap_;
     bool scrollPlaced_ = false;
 };

@@ -252,10 +252,14 @@ TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
                 ASSERT_TRUE(qt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "bmp"));
                 QImage ours;
                 ASSERT_EQ(LoadMessageForBytes(bytes, &ours), "");
-                // As stored, then widened in its own memory for the screen.
+                // As stored, then packed and widened in its own memory for
+                // the screen.
                 ASSERT_EQ(ours.format(), QImage::Format_BGR888);
                 ASSERT_EQ(ours.convertToFormat(qt.format()), qt);
-                const QImage wide = WidenedForScreen(std::move(ours));
+                PackedPicture packed(std::move(ours));
+                ASSERT_EQ(packed.Widened(), qt);
+                const QImage wide = packed.TakeWidened();
+                EXPECT_TRUE(packed.isNull());
                 ASSERT_EQ(wide.format(), qt.format());
                 ASSERT_EQ(wide, qt);
                 EXPECT_EQ(wide.dotsPerMeterX(), qt.dotsPerMeterX());
@@ -265,7 +269,7 @@ TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
     }
 }
 
-// The picture owns memory of its own, which widening reuses only when
+// The picture owns memory of its own, which packing reuses only when
 // nothing else holds the picture: a copy taken before keeps its pixels, and
 // every picture stays an ordinary one to paint on.
 TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
@@ -281,19 +285,106 @@ TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
     EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected);
 
     const QImage kept = image;
-    const QImage wideOfShared = WidenedForScreen(image);
-    EXPECT_EQ(wideOfShared, expected);
+    PackedPicture ofShared{QImage(image)};
+    EXPECT_EQ(ofShared.PackedBytes(), 0u);
+    EXPECT_EQ(ofShared.TakeWidened(), expected);
     EXPECT_EQ(kept.format(), QImage::Format_BGR888);
     EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32), expected);
 
     QImage alone;
     ASSERT_EQ(LoadMessageForBytes(bytes, &alone), "");
-    QImage wide = WidenedForScreen(std::move(alone));
+    QImage wide = PackedPicture(std::move(alone)).TakeWidened();
     EXPECT_EQ(wide, expected);
     wide.setPixel(0, 0, qRgb(1, 2, 3));
     EXPECT_EQ(wide.pixel(0, 0), qRgb(1, 2, 3));
     EXPECT_EQ(wide.pixel(1, 0), expected.pixel(1, 0));
-    EXPECT_EQ(WidenedForScreen(wide), wide);
+    EXPECT_EQ(PackedPicture(QImage(wide)).TakeWidened(), wide);
+}
+
+// Rows packed and unpacked in one piece of memory: runs of every length
+// around the group limits, pixels that differ only in one channel, rows
+// that pack to almost nothing beside rows that cannot pack at all (which
+// test that no row is overwritten before it is read, either way), and
+// pictures a pixel or two wide.
+TEST(BmpFile, PackedPicturesUnpackToTheSamePixels)
+{
+    using Row = std::vector<QRgb>;
+    auto runs = [](std::initializer_list<int> lengths) {
+        Row row;
+        int colour = 0;
+        for (const int n : lengths) {
+            ++colour;
+            for (int i = 0; i < n; ++i)
+                row.push_back(n == 1 ? qRgb(colour, int(row.size()) % 256, 7) : qRgb(colour, 0, 200));
+        }
+        return row;
+    };
+    auto noise = [](int width, unsigned seed) {
+        Row row;
+        for (int i = 0; i < width; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            row.push_back(qRgb(int(seed >> 8) & 255, int(seed >> 16) & 255, int(seed >> 24) & 255));
+        }
+        return row;
+    };
+    const int wide = 1 + 2 + 128 + 129 + 130 + 1 + 300 + 127 + 1 + 3;
+    const struct {
+        const char* what;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"runs about the group limits", {runs({1, 2, 128, 129, 130, 1, 300, 127, 1, 3})}},
+        {"flat rows, then rows of noise", {Row(wide, qRgb(9, 9, 9)), Row(wide, qRgb(9, 9, 9)), noise(wide, 1),
+                                           noise(wide, 2), noise(wide, 3), Row(wide, qRgb(1, 2, 3))}},
+        {"rows of noise, then flat rows", {noise(wide, 4), noise(wide, 5), Row(wide, qRgb(0, 0, 0)),
+                                           runs({129, 129, 129, 129, 129, 177}), noise(wide, 6)}},
+        {"one channel apart", {Row{qRgb(1, 2, 3), qRgb(1, 2, 4), qRgb(1, 3, 3), qRgb(2, 2, 3), qRgb(1, 2, 3)}}},
+        {"one pixel wide", {Row{qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3)}, Row{qRgb(4, 5, 6)}}},
+        {"two pixels wide", {Row{qRgb(1, 2, 3), qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3), qRgb(3, 2, 1)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int width = int(c.rows.front().size());
+        QImage source(width, int(c.rows.size()), QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y) {
+            ASSERT_EQ(int(c.rows[std::size_t(y)].size()), width);
+            for (int x = 0; x < width; ++x)
+                source.setPixel(x, y, c.rows[std::size_t(y)][std::size_t(x)]);
+        }
+        for (const bool topDown : {false, true}) {
+            const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+            std::string pixels(rowBytes * std::size_t(source.height()), '\0');
+            for (int y = 0; y < source.height(); ++y) {
+                const int fileRow = topDown ? y : source.height() - 1 - y;
+                for (int x = 0; x < width; ++x) {
+                    const QRgb p = source.pixel(x, y);
+                    char* at = pixels.data() + rowBytes * std::size_t(fileRow) + 3 * std::size_t(x);
+                    at[0] = char(qBlue(p));
+                    at[1] = char(qGreen(p));
+                    at[2] = char(qRed(p));
+                }
+            }
+            QImage ours;
+            ASSERT_EQ(LoadMessageForBytes(Build({.width = width, .height = topDown ? -source.height() : source.height(),
+                                                 .bits = 24, .colorsUsed = 0, .pixels = pixels}),
+                                          &ours),
+                      "");
+            PackedPicture packed(std::move(ours));
+            EXPECT_GT(packed.PackedBytes(), 0u);
+            EXPECT_EQ(packed.Widened(), source);
+            EXPECT_EQ(packed.TakeWidened(), source);
+        }
+    }
+
+    // A map of one colour waits in a sliver of its size.
+    QImage flat;
+    const std::size_t rowBytes = (1149 * 3 + 3) / 4 * 4;
+    ASSERT_EQ(LoadMessageForBytes(Build({.width = 1149, .height = 741, .bits = 24, .colorsUsed = 0,
+                                         .pixels = std::string(rowBytes * 741, '\x50')}),
+                                  &flat),
+              "");
+    PackedPicture packed(std::move(flat));
+    EXPECT_LT(packed.PackedBytes(), rowBytes * 741 / 30);
+    EXPECT_EQ(packed.TakeWidened().pixel(1148, 740), qRgb(0x50, 0x50, 0x50));
 }
 
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)

@@ -90,13 +90,12 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
 
         if (c.expected == kBmpNoBox) {
             EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
-            EXPECT_EQ(form2.Image1->picture().size(), QSize(1149, 741));
         } else {
             EXPECT_EQ(boxes.size(), 1);
             EXPECT_EQ(boxes.value(0).text.toStdString(), c.expected);
             EXPECT_EQ(boxes.value(0).title, "Talvane");
             EXPECT_EQ(boxes.value(0).icon, QMessageBox::Critical);
-            EXPECT_TRUE(form2.MapBitmap.isNull());
+            EXPECT_FALSE(form2.HoldsMap());
             EXPECT_TRUE(form2.Image1->picture().isNull());
         }
         EXPECT_TRUE(SameTables(g, reference));
@@ -105,6 +104,9 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
         form1.show();
         form1.Button1Click();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form2));
+        if (c.expected == kBmpNoBox) {
+            EXPECT_EQ(form2.Image1->picture().size(), QSize(1149, 741));
+        }
         MoveTo(form2.Image1, {100, 100});
         QTest::mouseClick(form2.Image1, Qt::LeftButton, {}, {100, 100});
         EXPECT_EQ(form1.FromEdit->text(), "Selected From Map");

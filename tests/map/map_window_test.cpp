@@ -76,6 +76,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         return form;
     }
+    // What the window shows once "Select From Map" opens it.
+    QImage Shown(TForm2& form)
+    {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        return form.Image1->picture();
+    }
+
     // The route state of the program that OpenShown started.
     const Globals& route() const { return program->globals(); }
 
@@ -230,7 +238,7 @@ TEST_F(MapWindow, MarkersTakeTheirSidesColourAndCarryItOn)
                   {"Allied ", "E", 0, 0, 15, 35}});
     TForm2& form = Open();
     EXPECT_TRUE(boxes.isEmpty());
-    const QImage& shown = form.Image1->picture();
+    const QImage shown = Shown(form);
     ASSERT_EQ(shown.size(), QSize(1149, 741));
 
     // A square with edges 4 either side of the airfield, a 2-pixel line
@@ -250,28 +258,33 @@ TEST_F(MapWindow, MarkersTakeTheirSidesColourAndCarryItOn)
         EXPECT_EQ(Row(shown, m.x - 6, m.x + 6, m.y), "." + c + "WWWWWW" + c + "..") << m.x << "," << m.y;
     }
     // Markers are drawn on the map picture itself.
-    EXPECT_EQ(form.MapBitmap.pixel(35, 11), kBlue);
+    EXPECT_EQ(form.MapPicture().pixel(35, 11), kBlue);
 }
 
-// A map of the window's size is kept as stored until the window is first
-// shown, then widened for the screen: what is shown, markers included, must
-// be the same before and after, and the map and the shown picture stay one.
+// A map of the window's size waits packed until the window is first shown,
+// then is widened for the screen: what is shown, markers included, must be
+// the map as drawn, and the map and the shown picture are one from then on.
 TEST_F(MapWindow, FirstShowKeepsTheMapAsDrawn)
 {
+    // Runs of one colour, long and short, between pixels that all differ.
     QImage map(1149, 741, QImage::Format_RGB32);
     for (int y = 0; y < map.height(); ++y)
         for (int x = 0; x < map.width(); ++x)
-            map.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
+            map.setPixel(x, y, y % 3 == 0 ? qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256)
+                                          : qRgb(x / (1 + y % 200), 90, y % 256));
     SavePicture(map);
     SetAirfields({{"Allied", "A", 0, 0, 40, 30}, {"Axis", "B", 0, 0, 1140, 735}});
     TForm2& form = Open();
-    const QImage before = form.Image1->picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(form.HoldsMap());
+    EXPECT_TRUE(form.MapBitmap.isNull());
+    EXPECT_TRUE(form.Image1->picture().isNull());
+    const QImage before = form.MapPicture();
     EXPECT_EQ(before.pixel(40, 26), kBlue);
-    EXPECT_EQ(before.pixel(600, 300), map.pixel(600, 300));
+    EXPECT_EQ(before.pixel(1140, 731), kRed);
+    for (const QPoint p : {QPoint(600, 300), QPoint(0, 0), QPoint(1148, 740), QPoint(1148, 1), QPoint(3, 740)})
+        EXPECT_EQ(before.pixel(p), map.pixel(p)) << p.x() << "," << p.y();
 
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(form.Image1->picture(), before);
+    EXPECT_EQ(Shown(form), before);
     EXPECT_EQ(form.MapBitmap, before);
     EXPECT_EQ(form.Image1->picture().constBits(), form.MapBitmap.constBits());
     EXPECT_EQ(form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
