@@ -20,7 +20,7 @@ bool Fail(const char* path, const QString& why)
 
 // One array of the face's rows, top row first, with no padding: what
 // QImage::Format_RGB32 holds, in this machine's byte order.
-bool WriteFace(std::string& out, const char* name, const char* png, int scale)
+bool WriteFace(std::string& out, const char* name, const char* png, int scale, const char* attributes)
 {
     QImageReader reader(QString::fromLocal8Bit(png), "png");
     QImage image = reader.read();
@@ -39,6 +39,7 @@ bool WriteFace(std::string& out, const char* name, const char* png, int scale)
     image.convertTo(QImage::Format_RGB32);
 
     out += "alignas(16) extern const unsigned char ";
+    out += attributes;
     out += name;
     out += "[] =\n\"";
     int column = 0;
@@ -68,7 +69,12 @@ int main(int argc, char** argv)
     }
     std::string out = "// Made by face_pixels from the compass face PNGs at build time.\n"
                       "#include \"compass/FacePixels.h\"\n\n";
-    if (!WriteFace(out, "kCompassFacePixels", argv[2], 1) || !WriteFace(out, "kCompassFacePixels2x", argv[3], 2))
+    // The face for dense screens is the bulk of the program's data, and at
+    // one scale it is never read. In a section of its own it lies past the
+    // data that every start-up reads, so the kernel, which maps a file's
+    // pages in blocks around each one read, does not map it alongside.
+    if (!WriteFace(out, "kCompassFacePixels", argv[2], 1, "") ||
+        !WriteFace(out, "kCompassFacePixels2x", argv[3], 2, "__attribute__((section(\"talvane_face_2x\"), aligned(65536))) "))
         return 1;
     std::FILE* file = std::fopen(argv[1], "wb");
     if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {
