@@ -5,6 +5,7 @@
 #include "places/Loaders.h"
 
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -71,11 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     QImage again;
     FUZZ_REQUIRE(Decode(again));
     FUZZ_REQUIRE(again.convertToFormat(QImage::Format_RGB32) == shown);
-    // The map window holds the picture packed until it is shown, then
-    // widens it for the screen in its own memory; the pixels stay the same.
-    PackedPicture packed(std::move(again));
-    FUZZ_REQUIRE(packed.Widened() == shown);
-    FUZZ_REQUIRE(packed.TakeWidened() == shown);
+    // The map window reads the picture as it is held until shown, painting
+    // on its rows as they come: every row is handed over once, top rows
+    // first, and unpacking gives the same pixels, in new memory or in its own.
+    int nextRow = 0;
+    PackedPicture packed = LoadPackedBmpFile(
+        DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"), [&](QImage& rows, int top) {
+            FUZZ_REQUIRE(top == nextRow && rows.width() == shown.width() && rows.height() > 0);
+            FUZZ_REQUIRE(QPainter(&rows).isActive());
+            nextRow = top + rows.height();
+        });
+    FUZZ_REQUIRE(nextRow == shown.height());
+    FUZZ_REQUIRE(packed.size() == shown.size());
+    FUZZ_REQUIRE(packed.Picture().convertToFormat(QImage::Format_RGB32) == shown);
+    FUZZ_REQUIRE(packed.TakePicture().convertToFormat(QImage::Format_RGB32) == shown);
 
     // The picture is what Qt's own reader makes of the same bytes, including
     // where LoadBmpFile reads the rows itself. Run-length pictures are the

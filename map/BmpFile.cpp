@@ -183,18 +183,14 @@ private:
     int fd_;
 };
 
-// A 24-bit picture's memory: room for the same picture at 32 bits, of
-// which only the 24-bit rows are touched at first. Mapped here rather than
-// taken from malloc, so that a packed picture can hand back the pages it no
-// longer needs and still have its whole room to unpack into.
+// A packed picture's memory: room for the whole picture at 32 bits, of
+// which only what the packed rows take is ever touched before it is shown.
+// Mapped here rather than taken from malloc, so that unpacking can fill the
+// rest in place and the picture made of it can give it back whole.
 struct PictureMemory {
     void* address;
     std::size_t length;
-    bool freeOnRelease = true;  // false once a packed picture took it over
 };
-
-std::mutex g_picturesLock;
-std::vector<PictureMemory*> g_pictures;  // every mapping a live picture holds
 
 void* MapMemory(std::size_t length)
 {
@@ -205,32 +201,15 @@ void* MapMemory(std::size_t length)
 void ReleasePicture(void* info)
 {
     auto* memory = static_cast<PictureMemory*>(info);
-    {
-        const std::lock_guard<std::mutex> lock(g_picturesLock);
-        g_pictures.erase(std::find(g_pictures.begin(), g_pictures.end(), memory));
-    }
-    if (memory->freeOnRelease)
-        ::munmap(memory->address, memory->length);
+    ::munmap(memory->address, memory->length);
     delete memory;
 }
 
-PictureMemory* MemoryOf(const QImage& picture)
-{
-    const std::lock_guard<std::mutex> lock(g_picturesLock);
-    for (PictureMemory* memory : g_pictures)
-        if (memory->address == picture.constBits())
-            return memory;
-    return nullptr;
-}
-
+// A picture over `address`, which it unmaps when the last copy goes.
 QImage PictureIn(void* address, std::size_t length, int32_t width, int32_t rows, std::size_t rowBytes,
                  QImage::Format format)
 {
     auto* memory = new PictureMemory{address, length};
-    {
-        const std::lock_guard<std::mutex> lock(g_picturesLock);
-        g_pictures.push_back(memory);
-    }
     QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), format, ReleasePicture, memory);
     if (image.isNull()) {
         ReleasePicture(memory);
@@ -239,66 +218,235 @@ QImage PictureIn(void* address, std::size_t length, int32_t width, int32_t rows,
     return image;
 }
 
-QImage NewBgr888Picture(int32_t width, int32_t rows)
+// // Each row is packed on its own into groups, each a header byte and pixels
+// of 3 bytes as the picture stores them: a header below 128 is followed by
+// that many plus one pixels as they are, one of 128 or more by one pixel
+// that repeats header - 126 times. A row that would not get shorter is kept
+// as it is; its packed length is then exactly its pixels' length.
+
+constexpr int32_t kMaxLiteral = 128;
+constexpr int32_t kMaxRepeat = 129;
+
+// Whether pixel `x` has the colour of the pixel after it: eight bytes read
+// at once hold both. The two bytes read past the pair lie in the row's
+// padding, the next row or the room left after the last.
+bool SameAsNext(const uchar* row, int32_t x)
 {
-    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
-    const std::size_t length = std::size_t(width) * 4 * std::size_t(rows);
-    void* address = MapMemory(length);
-    if (!address)
-        throw BmpLoadError(kNotValid);
-    // The rows are written whole at once: one call that backs them all costs
-    // far less than a page fault for each page as they arrive. Only a hint.
-    ::madvise(address, rowBytes * std::size_t(rows), MADV_POPULATE_WRITE);
-    return PictureIn(address, length, width, rows, rowBytes, QImage::Format_BGR888);
+    uint64_t bits;
+    std::memcpy(&bits, row + 3 * std::size_t(x), 8);
+    if constexpr (std::endian::native == std::endian::little)
+        return ((bits ^ (bits >> 24)) & 0xffffffu) == 0;
+    else
+        return ((bits ^ (bits << 24)) & 0xffffff0000000000u) == 0;
 }
 
-std::size_t PageSize() { return std::size_t(::sysconf(_SC_PAGESIZE)); }
-
-// Uncompressed 24-bit rows, the kind every map is, read by the kernel
-// straight into the picture's rows: their bytes are those of
-// QImage::Format_BGR888, padding and all, so nothing is converted or
-// copied on the way. The pixels are those Qt's reader gives.
-QImage ReadPlain24(int fd, const PixelLayout& layout)
+uint32_t Rgb32Of(const uchar* bgr)
 {
-    const int32_t width = layout.width;
-    const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
-    const bool bottomUp = layout.height > 0;
-    QImage image = NewBgr888Picture(width, rows);
-    const std::size_t rowBytes = std::size_t(image.bytesPerLine());
-    uchar* bits = image.bits();
-    auto rowAt = [&](int32_t fileRow) {
-        return bits + rowBytes * std::size_t(bottomUp ? rows - 1 - fileRow : fileRow);
-    };
+    return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
+}
 
-    int64_t position = layout.plainStart;
-    int32_t fileRow = 0;
-    std::size_t doneInRow = 0;
-    std::array<iovec, 1024> parts{};
-    while (fileRow < rows) {
-        std::size_t count = 0;
-        for (int32_t r = fileRow; r < rows && count < parts.size(); ++r, ++count) {
-            const std::size_t skip = r == fileRow ? doneInRow : 0;
-            parts[count] = {rowAt(r) + skip, rowBytes - skip};
+// The first index from `from` on whose flag is set (`set`) or clear, in
+// flags of 0 or 1 that end in a clear one and eight spare clear bytes after
+// the last that matters. Eight flags are looked at at once: a branch for
+// every pixel would be guessed wrong every few pixels on a real map.
+int32_t NextFlag(const uchar* flags, int32_t from, bool set)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int32_t i = from;; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, flags + i, 8);
+            if (!set)
+                word = ~word & 0x0101010101010101u;
+            if (word != 0)
+                return i + std::countr_zero(word) / 8;
         }
-        const ssize_t n = ::preadv(fd, parts.data(), int(count), off_t(position));
-        if (n < 0 && errno == EINTR)
-            continue;
-        // The file was measured; one that shrinks under us is cut short.
-        if (n <= 0)
-            throw BmpLoadError(kReadError);
-        position += n;
-        doneInRow += std::size_t(n);
-        fileRow += int32_t(doneInRow / rowBytes);
-        doneInRow %= rowBytes;
+    } else {
+        int32_t i = from;
+        while ((flags[i] != 0) != set)
+            ++i;
+        return i;
     }
-    image.setDotsPerMeterX(layout.dotsPerMeterX);
-    image.setDotsPerMeterY(layout.dotsPerMeterY);
-    return image;
 }
+
+// Packs one row of `width` pixels into `out`, which has room for
+// 3 * width + width / kMaxLiteral + 1 bytes, using `flags`, room for
+// width + 8 bytes; returns the bytes written.
+std::size_t PackRow(const uchar* row, int32_t width, uchar* out, uchar* flags)
+{
+    std::size_t n = 0;
+    int32_t literalFrom = 0;
+    auto flushLiteral = [&](int32_t to) {
+        while (literalFrom < to) {
+            const int32_t count = std::min(to - literalFrom, kMaxLiteral);
+            out[n++] = uchar(count - 1);
+            std::memcpy(out + n, row + 3 * std::size_t(literalFrom), 3 * std::size_t(count));
+            n += 3 * std::size_t(count);
+            literalFrom += count;
+        }
+    };
+    // Which pixels are like the next, all at once; the last has no next.
+    const int32_t pairs = width - 1;
+    for (int32_t x = 0; x < pairs; ++x)
+        flags[x] = uchar(SameAsNext(row, x));
+    std::memset(flags + std::max(pairs, 0), 0, 9);
+
+    int32_t x = 0;
+    while ((x = NextFlag(flags, x, true)) < pairs) {
+        // A run: from here up to the first pixel unlike the next.
+        const int32_t last = NextFlag(flags, x, false);
+        flushLiteral(x);
+        int32_t left = last - x + 1;
+        while (left >= 2) {
+            const int32_t count = std::min(left, kMaxRepeat);
+            out[n++] = uchar(126 + count);
+            std::memcpy(out + n, row + 3 * std::size_t(x), 3);
+            n += 3;
+            x += count;
+            left -= count;
+        }
+        // A single pixel left over from a long run starts the next literal.
+        literalFrom = x;
+        x = last + 1;
+    }
+    flushLiteral(width);
+    return n;
+}
+
+// Unpacks one row of `width` pixels from `length` bytes at `in` into 32-bit
+// pixels at `out`. The packed bytes are our own, but a count never runs
+// past the row all the same.
+void UnpackRow(const uchar* in, std::size_t length, int32_t width, uint32_t* out)
+{
+    if (length == 3 * std::size_t(width)) {
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = Rgb32Of(in + 3 * std::size_t(x));
+        return;
+    }
+    const uchar* end = in + length;
+    int32_t x = 0;
+    while (in < end && x < width) {
+        const int32_t header = *in++;
+        if (header < 128) {
+            const int32_t count = std::min(header + 1, width - x);
+            for (int32_t i = 0; i < count; ++i, in += 3)
+                out[x++] = Rgb32Of(in);
+        } else {
+            const int32_t count = std::min(header - 126, width - x);
+            std::fill_n(out + x, count, Rgb32Of(in));
+            in += 3;
+            x += count;
+        }
+    }
+}
+
+// Rows are read, painted on and packed a band at a time: the band is the
+// only place the picture is ever whole, and it is small enough to stay in
+// the processor's cache.
+constexpr std::size_t kBandBytes = 128 * 1024;
 
 }  // namespace
 
-QImage LoadBmpFile(const std::string& path)
+struct PackedPictureAccess {
+    // Uncompressed 24-bit rows, the kind every map is, read by the kernel
+    // straight into the band: their bytes are those of
+    // QImage::Format_BGR888, padding and all, so nothing is converted on the
+    // way. The pixels are those Qt's reader gives.
+    static PackedPicture ReadPlain24(int fd, const PixelLayout& layout, const RowsPainter& paint)
+    {
+        const int32_t width = layout.width;
+        const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
+        const bool bottomUp = layout.height > 0;
+        const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+        const std::size_t pixelBytes = 3 * std::size_t(width);
+
+        PackedPicture picture;
+        picture.length_ = std::size_t(width) * 4 * std::size_t(rows);
+        picture.address_ = MapMemory(picture.length_);
+        if (!picture.address_)
+            throw BmpLoadError(kNotValid);
+        picture.width_ = width;
+        picture.rows_ = rows;
+        picture.dotsPerMeterX_ = layout.dotsPerMeterX;
+        picture.dotsPerMeterY_ = layout.dotsPerMeterY;
+        picture.rowEnds_.resize(std::size_t(rows));
+        auto* packed = static_cast<uchar*>(picture.address_);
+        std::size_t used = 0;
+        // Fresh pages cost far less backed by the kernel in one call than
+        // faulted in one at a time as the rows are written. Backed a band's
+        // raw bytes ahead, the most it can pack to; what the packed rows did
+        // not take goes back at the end.
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        auto pageAbove = [&](std::size_t offset) { return std::min((offset + page - 1) / page * page, picture.length_); };
+        std::size_t backed = 0;
+
+        const int32_t bandRows = int32_t(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, std::size_t(rows)));
+        // Four spare bytes: the last pixel is compared four bytes at a time.
+        std::vector<uchar> band(rowBytes * std::size_t(bandRows) + 4);
+        std::vector<uchar> row(pixelBytes + std::size_t(width) / kMaxLiteral + 1);
+        std::vector<uchar> flags(std::size_t(width) + 9);
+        std::array<iovec, 1024> parts{};
+        for (int32_t top = 0; top < rows; top += bandRows) {
+            const int32_t count = std::min(bandRows, rows - top);
+            // The band's rows lie together in the file, in the file's order.
+            const int32_t firstFileRow = bottomUp ? rows - top - count : top;
+            auto rowAt = [&](int32_t fileRow) {
+                const int32_t y = bottomUp ? rows - 1 - fileRow : fileRow;
+                return band.data() + rowBytes * std::size_t(y - top);
+            };
+            int64_t position = layout.plainStart + int64_t(rowBytes) * firstFileRow;
+            int32_t fileRow = firstFileRow;
+            std::size_t doneInRow = 0;
+            while (fileRow < firstFileRow + count) {
+                std::size_t n = 0;
+                for (int32_t r = fileRow; r < firstFileRow + count && n < parts.size(); ++r, ++n) {
+                    const std::size_t skip = r == fileRow ? doneInRow : 0;
+                    parts[n] = {rowAt(r) + skip, rowBytes - skip};
+                }
+                const ssize_t got = ::preadv(fd, parts.data(), int(n), off_t(position));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                // The file was measured; one that shrinks under us is cut short.
+                if (got <= 0)
+                    throw BmpLoadError(kReadError);
+                position += got;
+                doneInRow += std::size_t(got);
+                fileRow += int32_t(doneInRow / rowBytes);
+                doneInRow %= rowBytes;
+            }
+            if (paint) {
+                QImage view(band.data(), width, count, qsizetype(rowBytes), QImage::Format_BGR888);
+                paint(view, top);
+            }
+            const std::size_t ahead = pageAbove(used + pixelBytes * std::size_t(count));
+            if (ahead > backed) {
+                ::madvise(packed + backed, ahead - backed, MADV_POPULATE_WRITE);
+                backed = ahead;
+            }
+            // A row that would not get shorter is kept as it is, so the
+            // packed rows never need more than the picture's own bytes.
+            for (int32_t i = 0; i < count; ++i) {
+                const uchar* pixels = band.data() + rowBytes * std::size_t(i);
+                const std::size_t n = PackRow(pixels, width, row.data(), flags.data());
+                const bool shorter = n < pixelBytes;
+                std::memcpy(packed + used, shorter ? row.data() : pixels, shorter ? n : pixelBytes);
+                used += shorter ? n : pixelBytes;
+                picture.rowEnds_[std::size_t(top + i)] = used;
+            }
+        }
+        if (backed > pageAbove(used))
+            ::madvise(packed + pageAbove(used), backed - pageAbove(used), MADV_DONTNEED);
+        return picture;
+    }
+
+    static PackedPicture Plain(QImage picture)
+    {
+        PackedPicture held;
+        held.plain_ = std::move(picture);
+        return held;
+    }
+};
+
+PackedPicture LoadPackedBmpFile(const std::string& path, const RowsPainter& paint)
 {
     // Non-blocking, so that a FIFO put in the picture's place cannot hang
     // start-up; it is refused below as no regular file.
@@ -333,7 +481,7 @@ QImage LoadBmpFile(const std::string& path)
     const PixelLayout layout = CheckHeaders(head.data(), got, got < wanted ? int64_t(got) : fileSize);
 
     if (layout.plain24)
-        return ReadPlain24(fd.get(), layout);
+        return PackedPictureAccess::ReadPlain24(fd.get(), layout, paint);
 
     QFile device;
     if (!device.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -354,148 +502,16 @@ QImage LoadBmpFile(const std::string& path)
     }
     if (!reader.read(&image) || image.isNull())
         throw BmpLoadError(kNotValid);
-    return image;
-}
-
-// ---- packed pictures --------------------------------------------------------
-//
-// Each row is packed on its own into groups, each a header byte and pixels
-// of 3 bytes as the picture stores them: a header below 128 is followed by
-// that many plus one pixels as they are, one of 128 or more by one pixel
-// that repeats header - 126 times. A row that would not get shorter is kept
-// as it is; its packed length is then exactly its pixels' length.
-
-namespace {
-
-constexpr int32_t kMaxLiteral = 128;
-constexpr int32_t kMaxRepeat = 129;
-
-// Three bytes of pixel `x`, compared whole: the fourth byte loaded lies in
-// the row's padding, the next row or the picture's spare room, and is masked.
-uint32_t PixelBits(const uchar* row, int32_t x)
-{
-    constexpr uint32_t kMask = std::endian::native == std::endian::little ? 0x00ffffffu : 0xffffff00u;
-    uint32_t bits;
-    std::memcpy(&bits, row + 3 * std::size_t(x), 4);
-    return bits & kMask;
-}
-
-uint32_t Rgb32Of(const uchar* bgr)
-{
-    return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
-}
-
-// Packs one row of `width` pixels into `out`, which has room for
-// 3 * width + width / kMaxLiteral + 1 bytes; returns the bytes written.
-std::size_t PackRow(const uchar* row, int32_t width, uchar* out)
-{
-    std::size_t n = 0;
-    int32_t literalFrom = 0;
-    auto flushLiteral = [&](int32_t to) {
-        while (literalFrom < to) {
-            const int32_t count = std::min(to - literalFrom, kMaxLiteral);
-            out[n++] = uchar(count - 1);
-            std::memcpy(out + n, row + 3 * std::size_t(literalFrom), 3 * std::size_t(count));
-            n += 3 * std::size_t(count);
-            literalFrom += count;
-        }
-    };
-    int32_t x = 0;
-    while (x < width) {
-        const uint32_t pixel = PixelBits(row, x);
-        int32_t repeat = 1;
-        while (x + repeat < width && repeat < kMaxRepeat && PixelBits(row, x + repeat) == pixel)
-            ++repeat;
-        if (repeat < 2) {
-            ++x;
-            continue;
-        }
-        flushLiteral(x);
-        out[n++] = uchar(126 + repeat);
-        std::memcpy(out + n, row + 3 * std::size_t(x), 3);
-        n += 3;
-        x += repeat;
-        literalFrom = x;
+    if (paint) {
+        // Indexed and 16-bit pictures cannot all be painted on as they are.
+        if (image.format() != QImage::Format_RGB32)
+            image.convertTo(QImage::Format_RGB32);
+        paint(image, 0);
     }
-    flushLiteral(width);
-    return n;
+    return PackedPictureAccess::Plain(std::move(image));
 }
 
-// Unpacks one row of `width` pixels from `length` bytes at `in` into 32-bit
-// pixels at `out`. The packed bytes are our own, but a count never runs
-// past the row all the same.
-void UnpackRow(const uchar* in, std::size_t length, int32_t width, uint32_t* out)
-{
-    if (length == 3 * std::size_t(width)) {
-        for (int32_t x = 0; x < width; ++x)
-            out[x] = Rgb32Of(in + 3 * std::size_t(x));
-        return;
-    }
-    const uchar* end = in + length;
-    int32_t x = 0;
-    while (in < end && x < width) {
-        const int32_t header = *in++;
-        if (header < 128) {
-            const int32_t count = std::min(header + 1, width - x);
-            for (int32_t i = 0; i < count; ++i, in += 3)
-                out[x++] = Rgb32Of(in);
-        } else {
-            const int32_t count = std::min(header - 126, width - x);
-            std::fill_n(out + x, count, Rgb32Of(in));
-            in += 3;
-            x += count;
-        }
-    }
-}
-
-}  // namespace
-
-PackedPicture::PackedPicture(QImage&& picture)
-{
-    PictureMemory* memory = picture.format() == QImage::Format_BGR888 && picture.isDetached()
-                                ? MemoryOf(picture) : nullptr;
-    if (!memory) {
-        plain_ = std::move(picture);
-        return;
-    }
-    width_ = picture.width();
-    rows_ = picture.height();
-    dotsPerMeterX_ = picture.dotsPerMeterX();
-    dotsPerMeterY_ = picture.dotsPerMeterY();
-    const std::size_t rowBytes = std::size_t(picture.bytesPerLine());
-    auto* base = static_cast<uchar*>(memory->address);
-    // Taken over from the picture, which is let go without freeing it.
-    address_ = memory->address;
-    length_ = memory->length;
-    memory->freeOnRelease = false;
-    picture = QImage();
-
-    // Row by row from the top, in the same memory. A row is packed aside
-    // first; what is written for it never runs longer than its pixels, so
-    // it ends before the next row starts.
-    const std::size_t pixelBytes = 3 * std::size_t(width_);
-    std::vector<uchar> packed(pixelBytes + std::size_t(width_) / kMaxLiteral + 1);
-    rowEnds_.resize(std::size_t(rows_));
-    std::size_t used = 0;
-    for (int32_t y = 0; y < rows_; ++y) {
-        const uchar* row = base + rowBytes * std::size_t(y);
-        const std::size_t n = PackRow(row, width_, packed.data());
-        if (n < pixelBytes) {
-            std::memcpy(base + used, packed.data(), n);
-            used += n;
-        } else {
-            std::memmove(base + used, row, pixelBytes);
-            used += pixelBytes;
-        }
-        rowEnds_[std::size_t(y)] = used;
-    }
-    // The pages past the packed rows go back to the system; unpacking
-    // touches them again.
-    const std::size_t page = PageSize();
-    const std::size_t keep = (used + page - 1) / page * page;
-    if (keep < length_)
-        ::madvise(base + keep, length_ - keep, MADV_DONTNEED);
-}
+QImage LoadBmpFile(const std::string& path) { return LoadPackedBmpFile(path).TakePicture(); }
 
 PackedPicture::PackedPicture(PackedPicture&& other) noexcept { *this = std::move(other); }
 
@@ -528,14 +544,16 @@ void PackedPicture::Release()
     plain_ = QImage();
 }
 
+QSize PackedPicture::size() const { return address_ ? QSize(width_, rows_) : plain_.size(); }
+
 std::size_t PackedPicture::PackedBytes() const { return rowEnds_.empty() ? 0 : rowEnds_.back(); }
 
 std::size_t PackedPicture::RowStart(int32_t y) const { return y == 0 ? 0 : rowEnds_[std::size_t(y - 1)]; }
 
-QImage PackedPicture::Widened() const
+QImage PackedPicture::Picture() const
 {
     if (!address_)
-        return plain_.format() == QImage::Format_RGB32 ? plain_ : plain_.convertToFormat(QImage::Format_RGB32);
+        return plain_;
     QImage wide(width_, rows_, QImage::Format_RGB32);
     if (wide.isNull())
         throw BmpLoadError(kNotValid);
@@ -548,14 +566,10 @@ QImage PackedPicture::Widened() const
     return wide;
 }
 
-QImage PackedPicture::TakeWidened()
+QImage PackedPicture::TakePicture()
 {
-    if (!address_) {
-        QImage wide = plain_.format() == QImage::Format_RGB32 ? std::move(plain_)
-                                                               : plain_.convertToFormat(QImage::Format_RGB32);
-        plain_ = QImage();
-        return wide;
-    }
+    if (!address_)
+        return std::exchange(plain_, QImage());
     // From the last row up: a row's 32-bit place starts no earlier than the
     // packed bytes of every row above it end, so none is overwritten before
     // it is read; its own packed bytes go through `row` first.

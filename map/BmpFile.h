@@ -3,11 +3,12 @@
 // reader accepts a file whose pixel rows are cut short (and shows whatever
 // memory held) and says only "Unable to read image data" for every other
 // fault, where the user needs to know what to fix. Uncompressed 24-bit rows,
-// the kind every map is, are then read here straight into the picture, the
-// same pixels as Qt's reader gives; Qt decodes every other kind.
+// the kind every map is, are then read here, the same pixels as Qt's reader
+// gives; Qt decodes every other kind.
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,23 +25,34 @@ public:
 // more than a few hundred megabytes on its behalf.
 inline constexpr int64_t kMaxBmpPixels = int64_t(4096) * 4096;
 
-// The picture in `path`. An empty file gives a null image and no error.
-// Throws BmpLoadError when the file cannot be opened, is not a bitmap, ends
-// inside its headers or its pixel rows, or claims more than kMaxBmpPixels.
-// Uncompressed 24-bit pictures come as QImage::Format_BGR888, their rows as
-// the file stores them; every other kind as Qt's reader gives it.
+class PackedPicture;
+
+// Paints on a picture's rows as they are read: `rows` holds the rows from
+// `top` on, top row first, in a format QPainter paints on.
+using RowsPainter = std::function<void(QImage& rows, int top)>;
+
+// The picture in `path`, painted on by `paint` if it is given. An empty file
+// gives a null picture and no error. Throws BmpLoadError when the file cannot
+// be opened, is not a bitmap, ends inside its headers or its pixel rows, or
+// claims more than kMaxBmpPixels. Uncompressed 24-bit pictures are packed as
+// they are read, a band of rows at a time, and never lie whole in memory;
+// every other kind is read whole by Qt's reader and held as it gives it
+// (as QImage::Format_RGB32 if painted on).
+PackedPicture LoadPackedBmpFile(const std::string& path, const RowsPainter& paint = {});
+
+// The same picture, unpacked: uncompressed 24-bit pictures as
+// QImage::Format_RGB32, every other kind as Qt's reader gives it.
 QImage LoadBmpFile(const std::string& path);
 
-// A picture from LoadBmpFile held until it is shown. A 24-bit one that
-// nothing else shares is packed in its own memory, each row's runs of one
-// colour stored once, and the memory the packed rows leave free goes back to
-// the system: a map with areas of one colour waits in a fraction of its
-// size. It is unpacked into the same memory, which has room for it at 32
-// bits, so it is never held twice. Any other picture is held as it is.
+// A picture as LoadPackedBmpFile holds it. A 24-bit picture has each row's
+// runs of one colour stored once, in memory with room for the picture at 32
+// bits of which only the packed rows are touched: a map with areas of one
+// colour waits in a fraction of its size, and is unpacked into the same
+// memory, so it is never held twice. A row that would not get shorter is
+// kept as it is. Any other picture is held as it is.
 class PackedPicture {
 public:
     PackedPicture() = default;
-    explicit PackedPicture(QImage&& picture);
     PackedPicture(PackedPicture&& other) noexcept;
     PackedPicture& operator=(PackedPicture&& other) noexcept;
     PackedPicture(const PackedPicture&) = delete;
@@ -48,15 +60,18 @@ public:
     ~PackedPicture();
 
     bool isNull() const { return !address_ && plain_.isNull(); }
+    bool IsPacked() const { return address_ != nullptr; }
+    QSize size() const;
     // What the packed rows take; 0 for a picture held as it is.
     std::size_t PackedBytes() const;
-    // The picture as QImage::Format_RGB32, which the screen paints fastest,
-    // in its own memory; nothing is held afterwards.
-    QImage TakeWidened();
-    // The same picture in new memory, leaving this one as it is.
-    QImage Widened() const;
+    // The picture, a packed one unpacked as QImage::Format_RGB32 in its own
+    // memory; nothing is held afterwards.
+    QImage TakePicture();
+    // The same pixels, leaving this as it is; a packed one in new memory.
+    QImage Picture() const;
 
 private:
+    friend struct PackedPictureAccess;
     void Release();
     std::size_t RowStart(int32_t y) const;
 

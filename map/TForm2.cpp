@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -69,13 +70,10 @@ int LabelValue(const QLabel* label)
 
 // The map from its top-left corner on white. A map of exactly the picture's
 // size is the picture itself: sharing its pixels (QImage copies on write)
-// spares start-up a second 3.4 MB buffer, its fill and the copy; a 24-bit
-// one waits packed and is widened for the screen when the window is first
-// shown.
+// spares a second 3.4 MB buffer, its fill and the copy.
 QImage ShownPicture(const QImage& map)
 {
-    if (map.size() == kImageRect.size() &&
-        (map.format() == QImage::Format_RGB32 || map.format() == QImage::Format_BGR888))
+    if (map.size() == kImageRect.size() && map.format() == QImage::Format_RGB32)
         return map;
     QImage shown(kImageRect.size(), QImage::Format_RGB32);
     shown.fill(Qt::white);
@@ -169,37 +167,35 @@ void TForm2::FormCreate()
 {
     MapBitmap = QImage();
     packedMap_ = PackedPicture();
-    MapBitmap = LoadBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"));
-    DrawAirfields();
-    Image1->setPicture(ShownPicture(MapBitmap));
-    // Nothing looks at the map until the window is first shown; a map that
-    // is its own shown picture waits packed until then.
-    if (!isVisible() && !MapBitmap.isNull() && Image1->picture().constBits() == MapBitmap.constBits()) {
-        Image1->setPicture(QImage());
-        packedMap_ = PackedPicture(std::move(MapBitmap));
-        MapBitmap = QImage();
+    // The markers go onto the rows as they are read, so the map is never
+    // whole in memory before it is first shown.
+    PackedPicture map = LoadPackedBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"),
+                                          [this](QImage& rows, int top) { DrawAirfields(rows, top); });
+    if (!map.IsPacked()) {
+        MapBitmap = map.TakePicture();
+        Image1->setPicture(ShownPicture(MapBitmap));
+    } else if (map.size() == kImageRect.size()) {
+        // The map is its own shown picture, which it becomes when the window
+        // is first shown; nothing looks at it before.
+        packedMap_ = std::move(map);
+    } else {
+        Image1->setPicture(ShownPicture(map.Picture()));
+        packedMap_ = std::move(map);
     }
 }
 
 QImage TForm2::MapPicture() const
 {
-    return packedMap_.isNull() ? MapBitmap : packedMap_.Widened();
+    return packedMap_.isNull() ? MapBitmap : packedMap_.Picture();
 }
 
-void TForm2::DrawAirfields()
+void TForm2::DrawAirfields(QImage& rows, int top)
 {
-    if (MapBitmap.isNull())
-        return;  // an empty picture: every marker would be clipped away
-    // 24-bit maps come as they are stored, 8 bits a colour, and are painted
-    // on as they are; indexed and 16-bit pictures cannot all be.
-    if (MapBitmap.format() != QImage::Format_RGB32 && MapBitmap.format() != QImage::Format_BGR888)
-        MapBitmap.convertTo(QImage::Format_RGB32);
-    QPainter painter(&MapBitmap);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int bottom = top + rows.height();
+    std::optional<QPainter> painter;
     QPen pen(Qt::black, kMarkerPen);
     // Square corners: the default bevel join would nick one pixel off each.
     pen.setJoinStyle(Qt::MiterJoin);
-    painter.setBrush(Qt::white);
     const int count = std::clamp(g_.AirfieldCount, 0, AirfieldCapacity);
     for (int i = 0; i < count; ++i) {
         const TAirfieldRec& a = g_.Airfields[std::size_t(i)];
@@ -208,8 +204,18 @@ void TForm2::DrawAirfields()
             pen.setColor(kAlliedColor);
         else if (a.Side == "Axis")
             pen.setColor(kAxisColor);
-        painter.setPen(pen);
-        painter.drawRect(QRectF(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf));
+        // Only markers that reach into these rows, pen and all, are drawn.
+        const QRectF box(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf);
+        if (box.bottom() + kMarkerPen < top || box.top() - kMarkerPen >= bottom)
+            continue;
+        if (!painter) {
+            painter.emplace(&rows);
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setBrush(Qt::white);
+            painter->translate(0, -top);
+        }
+        painter->setPen(pen);
+        painter->drawRect(box);
     }
 }
 
@@ -247,8 +253,8 @@ void TForm2::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Unpacked as 32-bit pixels, which every scroll paints fastest; the map
     // and the shown picture are one picture from then on.
-    if (!packedMap_.isNull()) {
-        MapBitmap = packedMap_.TakeWidened();
+    if (!packedMap_.isNull() && Image1->picture().isNull()) {
+        MapBitmap = packedMap_.TakePicture();
         Image1->setPicture(MapBitmap);
     }
     // Only the first time: the map opens again where the user left it.

@@ -30,9 +30,10 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
-    // The picture as read, with the airfield markers drawn on it. One of the
-    // shown picture's size is held packed until the window is first shown,
-    // and this is empty meanwhile.
+    // The picture as read, with the airfield markers drawn on it. A 24-bit
+    // one is held packed instead (packedMap_), and this is empty: for good if
+    // it is not of the shown picture's size, which is made from it at once,
+    // and until the window is first shown if it is, when it becomes both.
     QImage MapBitmap;
     int32_t MouseX = 0;
     int32_t MouseY = 0;
@@ -45,7 +46,9 @@ public:
     QImage MapPicture() const;
 
     void FormCreate();
-    void DrawAirfields();
+    // Draws the markers that reach into `rows`, which are the map's rows
+    // from `top` on, as they are read.
+    void DrawAirfields(QImage& rows, int top);
     void FormClose();
     void Image1MouseMove(int x, int y);
     void Image1Click();

@@ -48,6 +48,14 @@ std::string LoadMessageForBytes(const std::string& bytes, QImage* image = nullpt
     return LoadMessage(dir.Write("ColorMap.bmp", bytes), image);
 }
 
+// The picture in `bytes` as the map window holds it, with the rows of each
+// band painted on handed to `paint`.
+PackedPicture PackedForBytes(const std::string& bytes, const RowsPainter& paint = {})
+{
+    TempDir dir;
+    return LoadPackedBmpFile(dir.Write("ColorMap.bmp", bytes), paint);
+}
+
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
 
@@ -252,14 +260,13 @@ TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
                 ASSERT_TRUE(qt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "bmp"));
                 QImage ours;
                 ASSERT_EQ(LoadMessageForBytes(bytes, &ours), "");
-                // As stored, then packed and widened in its own memory for
-                // the screen.
-                ASSERT_EQ(ours.format(), QImage::Format_BGR888);
-                ASSERT_EQ(ours.convertToFormat(qt.format()), qt);
-                PackedPicture packed(std::move(ours));
-                ASSERT_EQ(packed.Widened(), qt);
-                const QImage wide = packed.TakeWidened();
+                // Packed as read, then unpacked in its own memory.
+                PackedPicture packed = PackedForBytes(bytes);
+                ASSERT_TRUE(packed.IsPacked());
+                ASSERT_EQ(packed.Picture(), qt);
+                const QImage wide = packed.TakePicture();
                 EXPECT_TRUE(packed.isNull());
+                ASSERT_EQ(ours, qt);
                 ASSERT_EQ(wide.format(), qt.format());
                 ASSERT_EQ(wide, qt);
                 EXPECT_EQ(wide.dotsPerMeterX(), qt.dotsPerMeterX());
@@ -269,36 +276,27 @@ TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
     }
 }
 
-// The picture owns memory of its own, which packing reuses only when
-// nothing else holds the picture: a copy taken before keeps its pixels, and
-// every picture stays an ordinary one to paint on.
+// An unpacked picture owns memory of its own, which its copies share until
+// one is written to: every picture stays an ordinary one to paint on.
 TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
 {
     const std::string bytes = Build({.width = 7, .height = 5, .bits = 24, .colorsUsed = 0, .pixels = Noise(24 * 5, 7)});
     QImage image;
     ASSERT_EQ(LoadMessageForBytes(bytes, &image), "");
-    const QImage expected = image.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = image.copy();
     {
         QImage painted = image;
         painted.fill(Qt::red);
     }
-    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_EQ(image, expected);
+    image.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(image.pixel(1, 0), expected.pixel(1, 0));
 
-    const QImage kept = image;
-    PackedPicture ofShared{QImage(image)};
-    EXPECT_EQ(ofShared.PackedBytes(), 0u);
-    EXPECT_EQ(ofShared.TakeWidened(), expected);
-    EXPECT_EQ(kept.format(), QImage::Format_BGR888);
-    EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32), expected);
-
-    QImage alone;
-    ASSERT_EQ(LoadMessageForBytes(bytes, &alone), "");
-    QImage wide = PackedPicture(std::move(alone)).TakeWidened();
-    EXPECT_EQ(wide, expected);
-    wide.setPixel(0, 0, qRgb(1, 2, 3));
-    EXPECT_EQ(wide.pixel(0, 0), qRgb(1, 2, 3));
-    EXPECT_EQ(wide.pixel(1, 0), expected.pixel(1, 0));
-    EXPECT_EQ(PackedPicture(QImage(wide)).TakeWidened(), wide);
+    PackedPicture packed = PackedForBytes(bytes);
+    QImage copy = packed.Picture();
+    copy.fill(Qt::red);
+    EXPECT_EQ(packed.TakePicture(), expected);
 }
 
 // Rows packed and unpacked in one piece of memory: runs of every length
@@ -363,28 +361,21 @@ TEST(BmpFile, PackedPicturesUnpackToTheSamePixels)
                     at[2] = char(qRed(p));
                 }
             }
-            QImage ours;
-            ASSERT_EQ(LoadMessageForBytes(Build({.width = width, .height = topDown ? -source.height() : source.height(),
-                                                 .bits = 24, .colorsUsed = 0, .pixels = pixels}),
-                                          &ours),
-                      "");
-            PackedPicture packed(std::move(ours));
+            PackedPicture packed = PackedForBytes(Build({.width = width,
+                                                         .height = topDown ? -source.height() : source.height(),
+                                                         .bits = 24, .colorsUsed = 0, .pixels = pixels}));
             EXPECT_GT(packed.PackedBytes(), 0u);
-            EXPECT_EQ(packed.Widened(), source);
-            EXPECT_EQ(packed.TakeWidened(), source);
+            EXPECT_EQ(packed.Picture(), source);
+            EXPECT_EQ(packed.TakePicture(), source);
         }
     }
 
     // A map of one colour waits in a sliver of its size.
-    QImage flat;
     const std::size_t rowBytes = (1149 * 3 + 3) / 4 * 4;
-    ASSERT_EQ(LoadMessageForBytes(Build({.width = 1149, .height = 741, .bits = 24, .colorsUsed = 0,
-                                         .pixels = std::string(rowBytes * 741, '\x50')}),
-                                  &flat),
-              "");
-    PackedPicture packed(std::move(flat));
+    PackedPicture packed = PackedForBytes(Build({.width = 1149, .height = 741, .bits = 24, .colorsUsed = 0,
+                                                 .pixels = std::string(rowBytes * 741, '\x50')}));
     EXPECT_LT(packed.PackedBytes(), rowBytes * 741 / 30);
-    EXPECT_EQ(packed.TakeWidened().pixel(1148, 740), qRgb(0x50, 0x50, 0x50));
+    EXPECT_EQ(packed.TakePicture().pixel(1148, 740), qRgb(0x50, 0x50, 0x50));
 }
 
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)

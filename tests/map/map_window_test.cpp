@@ -291,6 +291,33 @@ TEST_F(MapWindow, FirstShowKeepsTheMapAsDrawn)
     form.hide();
 }
 
+// A 24-bit map gets its markers as it is read, a band of rows at a time;
+// any other kind is painted on whole. Markers that straddle the rows where
+// one band ends and the next begins, at every offset, must come out the same.
+TEST_F(MapWindow, MarkersOnMapsReadInBandsAsOnWholeOnes)
+{
+    QImage map(1149, 741, QImage::Format_RGB32);
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            map.setPixel(x, y, (x / 7 + y / 5) % 3 ? kGround : qRgb(x % 256, y % 256, 60));
+    for (int shift = 0; shift < 3; ++shift) {
+        std::vector<TAirfieldRec> airfields;
+        for (int i = 0; i < AirfieldCapacity; ++i)
+            airfields.push_back({i % 3 == 0 ? "Allied" : i % 3 == 1 ? "Neutral" : "Axis", "A", 0, 0,
+                                 20 + 80 * i, 2 + 3 * i + shift + 40 * (i % 2) * 9});
+        SetAirfields(airfields);
+        QImage shown[2];
+        for (const bool whole : {false, true}) {
+            // Saved opaque but with an alpha channel, Qt writes 32 bits a pixel.
+            SavePicture(whole ? map.convertToFormat(QImage::Format_ARGB32) : map);
+            shown[whole] = Shown(Open());
+        }
+        ASSERT_EQ(shown[0].size(), QSize(1149, 741));
+        EXPECT_EQ(shown[0], shown[1]) << "shift " << shift;
+        EXPECT_NE(shown[0], map);
+    }
+}
+
 TEST_F(MapWindow, MarkersAreClippedToThePicture)
 {
     SavePicture(Ground(800, 600));
@@ -326,7 +353,7 @@ TEST_F(MapWindow, LargerPicturesShowTheirTopLeft)
     ASSERT_EQ(shown.size(), QSize(1149, 741));
     for (const QPoint p : {QPoint(0, 0), QPoint(1148, 0), QPoint(0, 740), QPoint(1148, 740), QPoint(600, 300)})
         EXPECT_EQ(shown.pixel(p), big.pixel(p)) << p.x() << "," << p.y();
-    EXPECT_EQ(form.MapBitmap.size(), QSize(1500, 1000));
+    EXPECT_EQ(form.MapPicture().size(), QSize(1500, 1000));
 }
 
 TEST_F(MapWindow, EmptyPictureFileShowsPlainWhite)
