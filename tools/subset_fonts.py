@@ -84,8 +84,8 @@ def main(argv):
     options = subset.Options()
     options.layout_features = ["*"]
     options.hinting = True
-    # HarfBuzz kerns from GPOS, but Qt still reads the old kern table where
-    # it kerns by itself; keeping it costs under 1 KB.
+    # Qt kerns through HarfBuzz from GPOS, so the old kern table goes unread
+    # today; it stays (under 1 KB) for any renderer that kerns from it.
     options.legacy_kern = True
     # Whatever cannot be drawn still shows the original's empty box.
     options.notdef_outline = True
