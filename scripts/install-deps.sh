@@ -26,6 +26,7 @@ optional=(
   python3-pyatspi at-spi2-core dbus dbus-x11
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
+  fonts-liberation2   # only test_fonts reads it, to compare the bundled subset with
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -14,7 +14,7 @@ void RegisterBundledFaces()
 {
     static const bool registered = [] {
         InitFontResources();
-        for (const char* path : {":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-Regular.ttf"}) {
+        for (const char* path : {":/fonts/TalvaneSans-Bold.ttf", ":/fonts/TalvaneSans-Regular.ttf"}) {
             const QResource resource(QString::fromLatin1(path));
             // The resource is stored uncompressed and lives as long as the
             // program, so Qt can read the face in place.

@@ -1,12 +1,14 @@
 #pragma once
 // The one font of both windows. Their layout gives every label and field a
 // fixed place, so the text must be drawn in the face it was measured in:
-// Liberation Sans, which has the widths of the face the layout was drawn
-// for and is carried inside the program. Nothing depends on what fonts the
-// machine has.
+// Talvane Sans, Liberation Sans cut down to Windows-1252 (all the program
+// can ever show) and renamed as its licence asks of a modified version. It
+// has the widths of the face the layout was drawn for and is carried inside
+// the program, under a name no machine's font can answer to, so nothing
+// depends on what fonts the machine has.
 #include <QFont>
 
-inline constexpr const char* kLayoutFontFamily = "Liberation Sans";
+inline constexpr const char* kLayoutFontFamily = "Talvane Sans";
 
 // The layout's face at a pixel size; the first call makes the bundled faces
 // known to Qt, so it needs the application object.

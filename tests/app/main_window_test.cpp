@@ -125,7 +125,7 @@ TEST(MainWindow, LayoutAsDrawn)
             EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
             EXPECT_EQ(w->font().pixelSize(), 11) << w->objectName().toStdString();
             // Drawn in the face the program brings, not whatever the machine has.
-            EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << w->objectName().toStdString();
+            EXPECT_EQ(QFontInfo(w->font()).family(), "Talvane Sans") << w->objectName().toStdString();
         }
     }
 

@@ -110,7 +110,7 @@ TEST_F(MapWindow, LayoutAsDrawn)
     EXPECT_EQ(form.size(), QSize(989, 693));
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
     // The bundled face, whatever the machine has installed.
-    EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form.font()).family(), "Talvane Sans");
     EXPECT_EQ(form.font().pixelSize(), 16);
     EXPECT_TRUE(form.font().bold());
     // The main window alone keeps the program running; closing only hides.
