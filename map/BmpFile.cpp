@@ -245,32 +245,53 @@ uint32_t Rgb32Of(const uchar* bgr)
     return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
 }
 
-// The first index from `from` on whose flag is set (`set`) or clear, in
-// flags of 0 or 1 that end in a clear one and eight spare clear bytes after
-// the last that matters. Eight flags are looked at at once: a branch for
-// every pixel would be guessed wrong every few pixels on a real map.
-int32_t NextFlag(const uchar* flags, int32_t from, bool set)
+// Flags of 0 or 1, one for each pixel that has a next one (1: like it),
+// followed by at least nine clear ones, are looked at eight at a time: a
+// branch for every pixel would be guessed wrong every few pixels on a real
+// map.
+
+// The first pixel from `from` on, before `end`, that starts three alike;
+// `end` if none does.
+int32_t NextRunStart(const uchar* flags, int32_t from, int32_t end)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (int32_t i = from;; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, flags + i, 8);
-            if (!set)
-                word = ~word & 0x0101010101010101u;
-            if (word != 0)
-                return i + std::countr_zero(word) / 8;
-        }
-    } else {
-        int32_t i = from;
-        while ((flags[i] != 0) != set)
-            ++i;
-        return i;
+    for (int32_t i = from; i < end; i += 8) {
+        uint64_t here;
+        uint64_t next;
+        std::memcpy(&here, flags + i, 8);
+        std::memcpy(&next, flags + i + 1, 8);
+        const uint64_t both = here & next;
+        if (both == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return std::min(end, i + std::countr_zero(both) / 8);
+        else
+            return std::min(end, i + std::countl_zero(both) / 8);
+    }
+    return end;
+}
+
+// The first pixel from `from` on that is unlike the next; the flags end in
+// a clear one, so there is one.
+int32_t RunEnd(const uchar* flags, int32_t from)
+{
+    for (int32_t i = from;; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, flags + i, 8);
+        word = ~word & 0x0101010101010101u;
+        if (word == 0)
+            continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return i + std::countr_zero(word) / 8;
+        else
+            return i + std::countl_zero(word) / 8;
     }
 }
 
 // Packs one row of `width` pixels into `out`, which has room for
-// 3 * width + width / kMaxLiteral + 1 bytes, using `flags`, room for
-// width + 8 bytes; returns the bytes written.
+// 3 * width + width / kMaxLiteral + 17 bytes, using `flags`, room for
+// width + 9 bytes; the row must be readable 16 bytes past its pixels.
+// Returns the bytes written. Runs of two are left in the literals: they
+// would save a byte or two each, at the cost of breaking a literal.
 std::size_t PackRow(const uchar* row, int32_t width, uchar* out, uchar* flags)
 {
     std::size_t n = 0;
@@ -279,24 +300,27 @@ std::size_t PackRow(const uchar* row, int32_t width, uchar* out, uchar* flags)
         while (literalFrom < to) {
             const int32_t count = std::min(to - literalFrom, kMaxLiteral);
             out[n++] = uchar(count - 1);
-            std::memcpy(out + n, row + 3 * std::size_t(literalFrom), 3 * std::size_t(count));
-            n += 3 * std::size_t(count);
+            // In whole blocks: most literals are a few pixels long, too short
+            // for a call to memcpy to pay; the spare room takes the overrun.
+            const uchar* from = row + 3 * std::size_t(literalFrom);
+            const std::size_t bytes = 3 * std::size_t(count);
+            for (std::size_t i = 0; i < bytes; i += 16)
+                std::memcpy(out + n + i, from + i, 16);
+            n += bytes;
             literalFrom += count;
         }
     };
-    // Which pixels are like the next, all at once; the last has no next.
     const int32_t pairs = width - 1;
     for (int32_t x = 0; x < pairs; ++x)
         flags[x] = uchar(SameAsNext(row, x));
     std::memset(flags + std::max(pairs, 0), 0, 9);
 
     int32_t x = 0;
-    while ((x = NextFlag(flags, x, true)) < pairs) {
-        // A run: from here up to the first pixel unlike the next.
-        const int32_t last = NextFlag(flags, x, false);
+    while ((x = NextRunStart(flags, x, pairs)) < pairs) {
+        const int32_t last = RunEnd(flags, x);  // the run's last pixel
         flushLiteral(x);
         int32_t left = last - x + 1;
-        while (left >= 2) {
+        while (left >= 3) {
             const int32_t count = std::min(left, kMaxRepeat);
             out[n++] = uchar(126 + count);
             std::memcpy(out + n, row + 3 * std::size_t(x), 3);
@@ -304,7 +328,7 @@ std::size_t PackRow(const uchar* row, int32_t width, uchar* out, uchar* flags)
             x += count;
             left -= count;
         }
-        // A single pixel left over from a long run starts the next literal.
+        // What a long run leaves over starts the next literal.
         literalFrom = x;
         x = last + 1;
     }
@@ -380,9 +404,10 @@ struct PackedPictureAccess {
         std::size_t backed = 0;
 
         const int32_t bandRows = int32_t(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, std::size_t(rows)));
-        // Four spare bytes: the last pixel is compared four bytes at a time.
-        std::vector<uchar> band(rowBytes * std::size_t(bandRows) + 4);
-        std::vector<uchar> row(pixelBytes + std::size_t(width) / kMaxLiteral + 1);
+        // Spare bytes after the last row: pixels are compared eight bytes
+        // at a time and copied sixteen.
+        std::vector<uchar> band(rowBytes * std::size_t(bandRows) + 16);
+        std::vector<uchar> row(pixelBytes + std::size_t(width) / kMaxLiteral + 17);
         std::vector<uchar> flags(std::size_t(width) + 9);
         std::array<iovec, 1024> parts{};
         for (int32_t top = 0; top < rows; top += bandRows) {

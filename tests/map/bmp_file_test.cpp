@@ -325,16 +325,16 @@ TEST(BmpFile, PackedPicturesUnpackToTheSamePixels)
         }
         return row;
     };
-    const int wide = 1 + 2 + 128 + 129 + 130 + 1 + 300 + 127 + 1 + 3;
+    const int wide = 1 + 2 + 128 + 129 + 130 + 131 + 1 + 300 + 127 + 1 + 3;
     const struct {
         const char* what;
         std::vector<Row> rows;
     } cases[] = {
-        {"runs about the group limits", {runs({1, 2, 128, 129, 130, 1, 300, 127, 1, 3})}},
+        {"runs about the group limits", {runs({1, 2, 128, 129, 130, 131, 1, 300, 127, 1, 3})}},
         {"flat rows, then rows of noise", {Row(wide, qRgb(9, 9, 9)), Row(wide, qRgb(9, 9, 9)), noise(wide, 1),
                                            noise(wide, 2), noise(wide, 3), Row(wide, qRgb(1, 2, 3))}},
         {"rows of noise, then flat rows", {noise(wide, 4), noise(wide, 5), Row(wide, qRgb(0, 0, 0)),
-                                           runs({129, 129, 129, 129, 129, 177}), noise(wide, 6)}},
+                                           runs({129, 129, 129, 129, 129, 308}), noise(wide, 6)}},
         {"one channel apart", {Row{qRgb(1, 2, 3), qRgb(1, 2, 4), qRgb(1, 3, 3), qRgb(2, 2, 3), qRgb(1, 2, 3)}}},
         {"one pixel wide", {Row{qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3)}, Row{qRgb(4, 5, 6)}}},
         {"two pixels wide", {Row{qRgb(1, 2, 3), qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3), qRgb(3, 2, 1)}}},
