@@ -15,7 +15,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -189,10 +191,17 @@ void TForm1::BuildLayout()
                    {Label7, FromZEdit}, {Label8, ToXEdit},          {Label9, ToZEdit},
                    {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
                    {Label15, KilometerEdit}};
-    for (const auto& b : buddies) {
+    for (const auto& b : buddies)
         b.label->setBuddy(b.field);
-        b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
-    }
+    // Named once the event loop runs, as the compass is, so that showing the
+    // window does not wait for the screen-reader bridge.
+    QMetaObject::invokeMethod(
+        this,
+        [fields = std::vector(std::begin(buddies), std::end(buddies))] {
+            for (const auto& b : fields)
+                b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
+        },
+        Qt::QueuedConnection);
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
 

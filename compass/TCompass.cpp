@@ -104,9 +104,19 @@ TCompass::TCompass(QWidget* parent)
     // Clicks belong to whatever lies beneath; the compass only shows.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(tr("Compass"));
     resize(184, 184);
-    describeHeading();
+    // Named once the event loop runs, after the window is on screen: the
+    // first name given in the program starts Qt's screen-reader bridge, a
+    // round trip to the session bus that showing the window need not wait
+    // for. Nothing can ask for the name before then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            named_ = true;
+            setAccessibleName(tr("Compass"));
+            describeHeading();
+        },
+        Qt::QueuedConnection);
 }
 
 template <class T>
@@ -161,7 +171,8 @@ void TCompass::Invalidate()
 
 void TCompass::describeHeading()
 {
-    setAccessibleDescription(tr("Heading %1 degrees").arg(heading_));
+    if (named_)
+        setAccessibleDescription(tr("Heading %1 degrees").arg(heading_));
 }
 
 void TCompass::paintEvent(QPaintEvent*)

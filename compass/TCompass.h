@@ -95,4 +95,5 @@ private:
     QColor needleColor_ = QColor(0, 0, 0);
 
     int repaintRequests_ = 0;
+    bool named_ = false;
 };

@@ -4,6 +4,7 @@
 #include "support/data_folder.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@ TEST(Accessibility, EveryControlHasTheNameOfItsLabel)
     DataFolder folder;
     Globals g;
     TForm1 form(g);
+    QCoreApplication::processEvents();  // names are given once the event loop runs
     const struct {
         QWidget* w;
         const char* name;
@@ -58,6 +60,7 @@ TEST(Accessibility, TheHeadingIsReadOut)
     DataFolder folder;
     Globals g;
     TForm1 form(g);
+    QCoreApplication::processEvents();  // names are given once the event loop runs
     EXPECT_EQ(Text(form.Compass1, QAccessible::Description), "Heading 0 degrees");
     form.PickEndpoint(100000, 100000, "A");
     form.PickEndpoint(101000, 101000, "B");

@@ -1,6 +1,7 @@
 #include "compass/TCompass.h"
 #include "compass_test_util.h"
 
+#include <QCoreApplication>
 #include <QMetaProperty>
 #include <QVariant>
 
@@ -33,6 +34,9 @@ TEST(TCompassControl, NewControlHasTheDocumentedState)
     EXPECT_TRUE(compass.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(compass.focusPolicy(), Qt::NoFocus);
 
+    // Named once the event loop runs, so as not to hold up the first show.
+    EXPECT_TRUE(compass.accessibleName().isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(compass.accessibleName(), QStringLiteral("Compass"));
     EXPECT_EQ(compass.accessibleDescription(), QStringLiteral("Heading 90 degrees"));
 }
@@ -130,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TCompassControl, HeadingIsKeptAsGivenAndDescribed)
 {
     TCompass compass;
+    QCoreApplication::processEvents();
     for (int heading : {45, 450, -30, 0, INT_MIN, INT_MAX}) {
         compass.setHeading(heading);
         EXPECT_EQ(compass.Heading(), heading);

@@ -141,6 +141,7 @@ TEST_F(MapWindow, LayoutAsDrawn)
     EXPECT_EQ(form.MapPanel->palette().color(QPalette::Window), QColor(192, 192, 192));
 
     EXPECT_EQ(form.Image1->cursor().shape(), Qt::CrossCursor);
+    QApplication::processEvents();  // names are given once the event loop runs
     EXPECT_EQ(form.Image1->accessibleName(), "Map");
     EXPECT_FALSE(form.Image1->accessibleDescription().isEmpty());
 
