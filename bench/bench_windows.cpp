@@ -231,8 +231,8 @@ BENCHMARK(BM_QImageLoadBmp)->Unit(benchmark::kMillisecond);
 void BM_LoadBmpFile(benchmark::State& state)
 {
     for (auto _ : state) {
-        QImage image = LoadBmpFile("ColorMap.bmp");
-        benchmark::DoNotOptimize(image.constBits());
+        PackedPicture picture = LoadPackedBmpFile("ColorMap.bmp");
+        benchmark::DoNotOptimize(picture.PackedBytes());
     }
 }
 BENCHMARK(BM_LoadBmpFile)->Unit(benchmark::kMillisecond);

@@ -184,24 +184,18 @@ private:
 };
 
 // A packed picture's memory: room for the whole picture at 32 bits, of
-// which only what the packed rows take is ever touched before it is shown.
-// Mapped here rather than taken from malloc, so that unpacking can fill the
-// rest in place and the picture made of it can give it back whole.
+// which only what the packed rows take is touched before it is shown, so
+// that unpacking can fill the rest in place. A block this large is fresh
+// from the system the first time; a map read again reuses the one before.
 struct PictureMemory {
     void* address;
     std::size_t length;
 };
 
-void* MapMemory(std::size_t length)
-{
-    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return address == MAP_FAILED ? nullptr : address;
-}
-
 void ReleasePicture(void* info)
 {
     auto* memory = static_cast<PictureMemory*>(info);
-    ::munmap(memory->address, memory->length);
+    std::free(memory->address);
     delete memory;
 }
 
@@ -385,7 +379,7 @@ struct PackedPictureAccess {
 
         PackedPicture picture;
         picture.length_ = std::size_t(width) * 4 * std::size_t(rows);
-        picture.address_ = MapMemory(picture.length_);
+        picture.address_ = std::malloc(picture.length_);
         if (!picture.address_)
             throw BmpLoadError(kNotValid);
         picture.width_ = width;
@@ -398,10 +392,14 @@ struct PackedPictureAccess {
         // Fresh pages cost far less backed by the kernel in one call than
         // faulted in one at a time as the rows are written. Backed a band's
         // raw bytes ahead, the most it can pack to; what the packed rows did
-        // not take goes back at the end.
-        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        auto pageAbove = [&](std::size_t offset) { return std::min((offset + page - 1) / page * page, picture.length_); };
-        std::size_t backed = 0;
+        // not take goes back at the end. Only whole pages of the block go
+        // back, never one it shares with other memory.
+        const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        auto pageBelow = [&](uintptr_t at) { return at & ~(page - 1); };
+        auto pageAbove = [&](uintptr_t at) { return pageBelow(at + page - 1); };
+        const uintptr_t start = uintptr_t(packed);
+        const uintptr_t end = start + picture.length_;
+        uintptr_t backed = pageBelow(start);
 
         const int32_t bandRows = int32_t(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, std::size_t(rows)));
         // Spare bytes after the last row: pixels are compared eight bytes
@@ -442,9 +440,9 @@ struct PackedPictureAccess {
                 QImage view(band.data(), width, count, qsizetype(rowBytes), QImage::Format_BGR888);
                 paint(view, top);
             }
-            const std::size_t ahead = pageAbove(used + pixelBytes * std::size_t(count));
+            const uintptr_t ahead = std::min(pageAbove(start + used + pixelBytes * std::size_t(count)), pageAbove(end));
             if (ahead > backed) {
-                ::madvise(packed + backed, ahead - backed, MADV_POPULATE_WRITE);
+                ::madvise(reinterpret_cast<void*>(backed), ahead - backed, MADV_POPULATE_WRITE);
                 backed = ahead;
             }
             // A row that would not get shorter is kept as it is, so the
@@ -458,8 +456,10 @@ struct PackedPictureAccess {
                 picture.rowEnds_[std::size_t(top + i)] = used;
             }
         }
-        if (backed > pageAbove(used))
-            ::madvise(packed + pageAbove(used), backed - pageAbove(used), MADV_DONTNEED);
+        const uintptr_t keep = pageAbove(start + used);
+        const uintptr_t giveBack = std::min(backed, pageBelow(end));
+        if (giveBack > keep)
+            ::madvise(reinterpret_cast<void*>(keep), giveBack - keep, MADV_DONTNEED);
         return picture;
     }
 
@@ -562,7 +562,7 @@ PackedPicture::~PackedPicture() { Release(); }
 void PackedPicture::Release()
 {
     if (address_)
-        ::munmap(address_, length_);
+        std::free(address_);
     address_ = nullptr;
     length_ = 0;
     rowEnds_.clear();
