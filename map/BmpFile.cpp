@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -183,36 +182,9 @@ private:
     int fd_;
 };
 
-// A packed picture's memory: room for the whole picture at 32 bits, of
-// which only what the packed rows take is touched before it is shown, so
-// that unpacking can fill the rest in place. A block this large is fresh
-// from the system the first time; a map read again reuses the one before.
-struct PictureMemory {
-    void* address;
-    std::size_t length;
-};
+void FreePicture(void* address) { std::free(address); }
 
-void ReleasePicture(void* info)
-{
-    auto* memory = static_cast<PictureMemory*>(info);
-    std::free(memory->address);
-    delete memory;
-}
-
-// A picture over `address`, which it unmaps when the last copy goes.
-QImage PictureIn(void* address, std::size_t length, int32_t width, int32_t rows, std::size_t rowBytes,
-                 QImage::Format format)
-{
-    auto* memory = new PictureMemory{address, length};
-    QImage image(static_cast<uchar*>(address), width, rows, qsizetype(rowBytes), format, ReleasePicture, memory);
-    if (image.isNull()) {
-        ReleasePicture(memory);
-        throw BmpLoadError(kNotValid);
-    }
-    return image;
-}
-
-// // Each row is packed on its own into groups, each a header byte and pixels
+// Each row is packed on its own into groups, each a header byte and pixels
 // of 3 bytes as the picture stores them: a header below 128 is followed by
 // that many plus one pixels as they are, one of 128 or more by one pixel
 // that repeats header - 126 times. A row that would not get shorter is kept
@@ -377,9 +349,13 @@ struct PackedPictureAccess {
         const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
         const std::size_t pixelBytes = 3 * std::size_t(width);
 
+        // Room for the whole picture at 32 bits, of which only what the
+        // packed rows take is touched before it is shown, so that unpacking
+        // can fill the rest in place. A block this large is fresh from the
+        // system the first time; a map read again reuses the one before.
+        const std::size_t room = std::size_t(width) * 4 * std::size_t(rows);
         PackedPicture picture;
-        picture.length_ = std::size_t(width) * 4 * std::size_t(rows);
-        picture.address_ = std::malloc(picture.length_);
+        picture.address_ = std::malloc(room);
         if (!picture.address_)
             throw BmpLoadError(kNotValid);
         picture.width_ = width;
@@ -398,7 +374,7 @@ struct PackedPictureAccess {
         auto pageBelow = [&](uintptr_t at) { return at & ~(page - 1); };
         auto pageAbove = [&](uintptr_t at) { return pageBelow(at + page - 1); };
         const uintptr_t start = uintptr_t(packed);
-        const uintptr_t end = start + picture.length_;
+        const uintptr_t end = start + room;
         uintptr_t backed = pageBelow(start);
 
         const int32_t bandRows = int32_t(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, std::size_t(rows)));
@@ -546,7 +522,6 @@ PackedPicture& PackedPicture::operator=(PackedPicture&& other) noexcept
         Release();
         plain_ = std::move(other.plain_);
         address_ = std::exchange(other.address_, nullptr);
-        length_ = std::exchange(other.length_, 0);
         width_ = other.width_;
         rows_ = other.rows_;
         dotsPerMeterX_ = other.dotsPerMeterX_;
@@ -564,7 +539,6 @@ void PackedPicture::Release()
     if (address_)
         std::free(address_);
     address_ = nullptr;
-    length_ = 0;
     rowEnds_.clear();
     plain_ = QImage();
 }
@@ -573,7 +547,17 @@ QSize PackedPicture::size() const { return address_ ? QSize(width_, rows_) : pla
 
 std::size_t PackedPicture::PackedBytes() const { return rowEnds_.empty() ? 0 : rowEnds_.back(); }
 
-std::size_t PackedPicture::RowStart(int32_t y) const { return y == 0 ? 0 : rowEnds_[std::size_t(y - 1)]; }
+void PackedPicture::UnpackRowInto(int32_t y, uint32_t* out) const
+{
+    const std::size_t from = y == 0 ? 0 : rowEnds_[std::size_t(y - 1)];
+    UnpackRow(static_cast<const uchar*>(address_) + from, rowEnds_[std::size_t(y)] - from, width_, out);
+}
+
+void PackedPicture::KeepResolution(QImage& picture) const
+{
+    picture.setDotsPerMeterX(dotsPerMeterX_);
+    picture.setDotsPerMeterY(dotsPerMeterY_);
+}
 
 QImage PackedPicture::Picture() const
 {
@@ -582,12 +566,9 @@ QImage PackedPicture::Picture() const
     QImage wide(width_, rows_, QImage::Format_RGB32);
     if (wide.isNull())
         throw BmpLoadError(kNotValid);
-    const auto* base = static_cast<const uchar*>(address_);
     for (int32_t y = 0; y < rows_; ++y)
-        UnpackRow(base + RowStart(y), rowEnds_[std::size_t(y)] - RowStart(y), width_,
-                  reinterpret_cast<uint32_t*>(wide.scanLine(y)));
-    wide.setDotsPerMeterX(dotsPerMeterX_);
-    wide.setDotsPerMeterY(dotsPerMeterY_);
+        UnpackRowInto(y, reinterpret_cast<uint32_t*>(wide.scanLine(y)));
+    KeepResolution(wide);
     return wide;
 }
 
@@ -602,14 +583,15 @@ QImage PackedPicture::TakePicture()
     const std::size_t wideBytes = 4 * std::size_t(width_);
     std::vector<uint32_t> row(static_cast<std::size_t>(width_));
     for (int32_t y = rows_ - 1; y >= 0; --y) {
-        UnpackRow(base + RowStart(y), rowEnds_[std::size_t(y)] - RowStart(y), width_, row.data());
+        UnpackRowInto(y, row.data());
         std::memcpy(base + wideBytes * std::size_t(y), row.data(), wideBytes);
     }
-    void* address = std::exchange(address_, nullptr);
-    const std::size_t length = std::exchange(length_, 0);
+    // The picture frees the block when its last copy goes.
+    QImage wide(base, width_, rows_, qsizetype(wideBytes), QImage::Format_RGB32, FreePicture, base);
+    if (wide.isNull())
+        throw BmpLoadError(kNotValid);  // the block is still ours, freed with this
+    address_ = nullptr;
     rowEnds_.clear();
-    QImage wide = PictureIn(address, length, width_, rows_, wideBytes, QImage::Format_RGB32);
-    wide.setDotsPerMeterX(dotsPerMeterX_);
-    wide.setDotsPerMeterY(dotsPerMeterY_);
+    KeepResolution(wide);
     return wide;
 }

@@ -73,11 +73,11 @@ public:
 private:
     friend struct PackedPictureAccess;
     void Release();
-    std::size_t RowStart(int32_t y) const;
+    void UnpackRowInto(int32_t y, uint32_t* out) const;
+    void KeepResolution(QImage& picture) const;
 
     QImage plain_;
     void* address_ = nullptr;
-    std::size_t length_ = 0;
     int32_t width_ = 0;
     int32_t rows_ = 0;
     int dotsPerMeterX_ = 0;
