@@ -3,6 +3,7 @@
 #include "compass/TCompass.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
+#include "support/worked_routes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -184,49 +185,32 @@ TEST_F(RouteWindow, StatesOfARoute)
 
 TEST_F(RouteWindow, EveryWorkedHeadingShowsInTheWindow)
 {
-    const struct {
-        int toX, toZ, heading;
-    } rows[] = {{100000, 101000, 0},   {101000, 101000, 45},  {101000, 100000, 90},  {101000, 99000, 135},
-                {100000, 99000, 179},  {99000, 99000, 224},   {99000, 100000, 269},  {99000, 101000, 316},
-                {100003, 100003, 46},  {103000, 104000, 37},  {103000, 96000, 143},  {97000, 96000, 216},
-                {97000, 104000, 324},  {99999, 200000, 360},  {100001, 200000, 1},   {99999, 0, 180},
-                {0, 100001, 271}};
-    for (const auto& r : rows) {
-        form.PickEndpoint(100000, 100000, "From");
-        form.PickEndpoint(r.toX, r.toZ, "To");
+    for (const worked::Heading& r : worked::kHeadings) {
+        form.PickEndpoint(int32_t(worked::kCentreX), int32_t(worked::kCentreZ), "From");
+        form.PickEndpoint(int32_t(r.toX), int32_t(r.toZ), "To");
         form.ComputeButtonClick();
-        EXPECT_EQ(form.HeadingLabel->text(), QString::number(r.heading)) << r.toX << "," << r.toZ;
-        EXPECT_EQ(form.Compass1->Heading(), r.heading);
+        EXPECT_EQ(form.HeadingLabel->text(), QString::number(r.degrees)) << r.toX << "," << r.toZ;
+        EXPECT_EQ(form.Compass1->Heading(), r.degrees);
     }
 }
 
 TEST_F(RouteWindow, EveryWorkedFlightTimeShowsInTheWindowWithThePointAndTheComma)
 {
-    const struct {
-        int fx, fz, tx, tz;
-        const char *km, *miles, *time, *total;
-    } rows[] = {
-        {100000, 100000, 103000, 104000, "5.00", "3.11", "0 hr. 0 min. 45 sec.", "45"},
-        {100000, 100000, 160000, 180000, "100.00", "62.14", "0 hr. 14 min. 55 sec.", "895"},
-        {0, 0, 300000, 400000, "500.00", "310.68", "1 hr. 14 min. 34 sec.", "4474"},
-        {0, 0, 402336, 0, "402.34", "250.00", "0 hr. 59 min. 60 sec.", "3600"},
-        {0, 0, 402400, 0, "402.40", "250.04", "1 hr. 0 min. 1 sec.", "3601"},
-        {0, 0, 125, 0, "0.13", "0.08", "0 hr. 0 min. 1 sec.", "1"},
-        {0, 0, 1005, 0, "1.01", "0.62", "0 hr. 0 min. 9 sec.", "9"},
-        {0, 0, 1, 0, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
-    };
     const QLocale before;
     for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
         const QString sep = locale.decimalPoint();
-        for (const auto& r : rows) {
-            form.PickEndpoint(r.fx, r.fz, "From");
-            form.PickEndpoint(r.tx, r.tz, "To");
+        for (const worked::Flight& r : worked::kFlights) {
+            // A route of no length has no heading: the window stops at its error.
+            if (r.fromX == r.toX && r.fromZ == r.toZ)
+                continue;
+            form.PickEndpoint(int32_t(r.fromX), int32_t(r.fromZ), "From");
+            form.PickEndpoint(int32_t(r.toX), int32_t(r.toZ), "To");
             form.ComputeButtonClick();
-            EXPECT_EQ(form.KilometerEdit->text(), QString(r.km).replace(".", sep));
+            EXPECT_EQ(form.KilometerEdit->text(), QString(r.kilometres).replace(".", sep));
             EXPECT_EQ(form.MilesEdit->text(), QString(r.miles).replace(".", sep));
             EXPECT_EQ(form.MPHEdit->text(), r.time);
-            EXPECT_EQ(form.KormundTimeEdit->text(), r.total);
+            EXPECT_EQ(form.KormundTimeEdit->text(), r.totalSeconds);
         }
     }
     QLocale::setDefault(before);

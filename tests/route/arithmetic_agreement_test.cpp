@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 
 #include "route/crosscheck.h"
+#include "support/worked_routes.h"
 
 namespace talvane::route::crosscheck {
 namespace {
@@ -81,27 +83,18 @@ std::uint64_t Seed() {
 
 TEST(ArithmeticAgreement, WorkedRoutes) {
   Comparison comparison;
-  const double centre = 100000;
-  const double headingTargets[][2] = {
-      {100000, 101000}, {101000, 101000}, {101000, 100000}, {101000, 99000},
-      {100000, 99000},  {99000, 99000},   {99000, 100000},  {99000, 101000},
-      {100003, 100003}, {103000, 104000}, {103000, 96000},  {97000, 96000},
-      {97000, 104000},  {99999, 200000},  {100001, 200000}, {99999, 0},
-      {0, 100001},      {101417, 101417}, {101337, 98663},  {100878, 99122},
-      {100000, 100000}};
-  for (const auto& to : headingTargets) {
-    comparison.Route(centre, centre, to[0], to[1]);
-  }
-  const double flightRoutes[][4] = {
-      {100000, 100000, 103000, 104000}, {100000, 100000, 160000, 180000},
-      {0, 0, 300000, 400000},           {0, 0, 402336, 0},
-      {0, 0, 402400, 0},                {0, 0, 125, 0},
-      {0, 0, 1005, 0},                  {0, 0, 1, 0},
-      {0.0081873600643552584, 0.00651072418154493, 15629.441746029401,
-       1511.2761522763785},
-      {0.0051691726138192815, 0.0063070536780925604, 66725.7852088051,
-       360165.74437602895}};
-  for (const auto& r : flightRoutes) comparison.Route(r[0], r[1], r[2], r[3]);
+  for (const std::span<const worked::Heading> rows :
+       {std::span<const worked::Heading>(worked::kHeadings),
+        std::span<const worked::Heading>(worked::kNarrowedDiagonals)})
+    for (const worked::Heading& to : rows)
+      comparison.Route(worked::kCentreX, worked::kCentreZ, to.toX, to.toZ);
+  comparison.Route(worked::kCentreX, worked::kCentreZ, worked::kCentreX,
+                   worked::kCentreZ);
+  for (const worked::Flight& r : worked::kFlights)
+    comparison.Route(r.fromX, r.fromZ, r.toX, r.toZ);
+  for (const worked::HalfSecond& h : worked::kHalfSeconds)
+    comparison.Route(h.flight.fromX, h.flight.fromZ, h.flight.toX,
+                     h.flight.toZ);
   comparison.Report("worked routes");
 }
 

@@ -1,4 +1,5 @@
 #include "route/flight_time.h"
+#include "support/worked_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,11 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 
 namespace talvane::route {
 namespace {
-
-struct RouteCase {
-  double fromX, fromZ, toX, toZ;
-  const char* kilometres;  // with '.' standing for the separator
-  const char* miles;
-  const char* time;
-  const char* totalSeconds;
-};
 
 std::string WithSeparator(std::string text, std::string_view separator) {
   const auto point = text.find('.');
@@ -26,9 +20,9 @@ std::string WithSeparator(std::string text, std::string_view separator) {
   return text;
 }
 
-void ExpectRoutes(std::initializer_list<RouteCase> cases,
+void ExpectRoutes(std::span<const worked::Flight> cases,
                   std::string_view separator) {
-  for (const RouteCase& c : cases) {
+  for (const worked::Flight& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "(" << c.fromX << ", " << c.fromZ << ") -> (" << c.toX
                  << ", " << c.toZ << "), separator \"" << separator << "\"");
@@ -41,51 +35,21 @@ void ExpectRoutes(std::initializer_list<RouteCase> cases,
   }
 }
 
-// 402336 m is 250 miles, 3599.99 s: the seconds round up to "60 sec." while
-// the total still reads 3600. 125 m and 1005 m put the kilometres on a half
-// hundredth.
 TEST(ComputeFlightTime, WorkedRoutesWithPointAndComma) {
-  const std::initializer_list<RouteCase> routes = {
-      {100000, 100000, 103000, 104000, "5.00", "3.11",
-       "0 hr. 0 min. 45 sec.", "45"},
-      {100000, 100000, 160000, 180000, "100.00", "62.14",
-       "0 hr. 14 min. 55 sec.", "895"},
-      {0, 0, 300000, 400000, "500.00", "310.68", "1 hr. 14 min. 34 sec.",
-       "4474"},
-      {0, 0, 402336, 0, "402.34", "250.00", "0 hr. 59 min. 60 sec.", "3600"},
-      {0, 0, 402400, 0, "402.40", "250.04", "1 hr. 0 min. 1 sec.", "3601"},
-      {0, 0, 125, 0, "0.13", "0.08", "0 hr. 0 min. 1 sec.", "1"},
-      {0, 0, 1005, 0, "1.01", "0.62", "0 hr. 0 min. 9 sec.", "9"},
-      {0, 0, 1, 0, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
-      {100000, 100000, 100000, 100000, "0.00", "0.00", "0 hr. 0 min. 0 sec.",
-       "0"},
-  };
-  ExpectRoutes(routes, ".");
-  ExpectRoutes(routes, ",");
+  ExpectRoutes(worked::kFlights, ".");
+  ExpectRoutes(worked::kFlights, ",");
 }
 
-// Points picked so that the flight time is exactly 140.5 s and 3277.5 s.
-// Any slip upstream (a skipped narrowing to double, 3.28083 or 366.6667 as a
-// double, 1100/3 for the speed) moves the time off the half second, and
-// rounding the half away from zero instead of to even shows as well.
 TEST(ComputeFlightTime, HalfSecondTimesExposeEveryRoundingStep) {
-  const FlightTime first =
-      ComputeFlightTime(0.0081873600643552584, 0.00651072418154493,
-                        15629.441746029401, 1511.2761522763785);
-  EXPECT_EQ(first.seconds, 140.5);
-  EXPECT_EQ(first.timeText, "0 hr. 2 min. 20 sec.");
-  EXPECT_EQ(first.totalSecondsText, "140");
-  EXPECT_EQ(first.kilometresText, "15.70");
-  EXPECT_EQ(first.milesText, "9.76");
-
-  const FlightTime second =
-      ComputeFlightTime(0.0051691726138192815, 0.0063070536780925604,
-                        66725.7852088051, 360165.74437602895);
-  EXPECT_EQ(second.seconds, 3277.5);
-  EXPECT_EQ(second.timeText, "0 hr. 54 min. 38 sec.");
-  EXPECT_EQ(second.totalSecondsText, "3278");
-  EXPECT_EQ(second.kilometresText, "366.29");
-  EXPECT_EQ(second.milesText, "227.60");
+  for (const worked::HalfSecond& h : worked::kHalfSeconds) {
+    const worked::Flight& f = h.flight;
+    const FlightTime result = ComputeFlightTime(f.fromX, f.fromZ, f.toX, f.toZ);
+    EXPECT_EQ(result.seconds, h.seconds);
+    EXPECT_EQ(result.timeText, f.time);
+    EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
+    EXPECT_EQ(result.kilometresText, f.kilometres);
+    EXPECT_EQ(result.milesText, f.miles);
+  }
 }
 
 TEST(FormatTwoDecimals, RoundsThe18DigitValueHalfUp) {
