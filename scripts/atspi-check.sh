@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" python3-pyatspi at-spi2-core dbus-x11
-[ -x "$root/build/app/talvane" ] || "$root/scripts/build.sh" "$root/build"
+[ -x "$root/build/app/talvane" ] || "$root/scripts/build.sh"
 cd "$root/data"
 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &

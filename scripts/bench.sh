@@ -17,7 +17,7 @@ build="${1:-$root/build-bench}"
 reps="${REPS:-21}"
 min_time="${MIN_TIME:-0.1}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+(cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target bench_windows bench_route
 
 . "$root/scripts/quiet.sh"

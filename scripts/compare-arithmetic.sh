@@ -17,7 +17,7 @@ routes="${ROUTES:-2000000}"
 seed="${SEED:-1212}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  (cd "$root" && cmake --preset default -B "$build" >/dev/null)
 fi
 cmake --build "$build" -j2 --target test_route_arithmetic_agreement >/dev/null
 test="$build/tests/route/test_route_arithmetic_agreement"

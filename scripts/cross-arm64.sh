@@ -113,10 +113,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "\${_links}")
 # Tests run through qemu; the guest's /usr/lib is the sysroot's.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;$sysroot)
 EOF
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_FUZZERS=OFF \
+(cd "$root" && cmake --preset arm64 -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain") \
   >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 grep -E 'Route arithmetic' "$build/configure.log" || true
 cmake --build "$build" -j"$jobs"

@@ -180,7 +180,7 @@ fi
 if [ -f "$build/CMakeCache.txt" ]; then
   cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null
 else
-  "$root/scripts/build.sh" "$build"
+  (cd "$root" && cmake --preset default -B "$build" >/dev/null && cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null)
 fi
 
 work="$(mktemp -d -t talvane-memcheck.XXXXXX)"

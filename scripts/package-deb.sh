@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-deb/talvane_<version>_<arch>.deb from a
-# fresh build with Debian's compiler and hardening flags, then runs lintian
+# Builds the Debian package build-deb/talvane_<version>_<arch>.deb (the
+# "package" preset) with Debian's compiler and hardening flags, then runs lintian
 # on it, which must report no error. Prints the package's size and the
 # dependencies dpkg-shlibdeps found. Arguments go on to CMake, for example
 # -DTALVANE_MAINTAINER="Name <address>".
@@ -9,17 +9,23 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 out="$root/build-deb"
 
-# A package from a leftover cache could carry options nobody asked for.
-rm -rf "$out"
 # The folders the install creates go into the package as they are; Debian
 # wants 0755 whatever umask the builder works with.
 umask 022
 cd "$root"  # dpkg-buildflags maps this folder to "." in the debug paths
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"  # CMake does not read CPPFLAGS
-cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF "$@" >/dev/null
-cmake --build "$out" -j"$(nproc)"
+# The build folder is built on from run to run; only one configured with
+# other flags or options is started afresh, so that no package carries
+# options nobody asked for.
+configured_with="$CXXFLAGS|$LDFLAGS|$*"
+if [ -d "$out" ] && [ "$(cat "$out/.configured-with" 2>/dev/null)" != "$configured_with" ]; then
+  rm -rf "$out"
+fi
+cmake --preset package "$@" >/dev/null
+printf '%s' "$configured_with" >"$out/.configured-with"
+cmake --build --preset package -j"$(nproc)"
+rm -f "$out"/talvane_*.deb
 (cd "$out" && cpack -G DEB >/dev/null)
 
 debs=("$out"/talvane_*.deb)

@@ -32,7 +32,8 @@ if [ -z "${TALVANE_STARTUP_BUS:-}" ] && command -v dbus-run-session >/dev/null; 
 fi
 
 command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+[ -f "$build/CMakeCache.txt" ] ||
+  (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (apt-get install libx11-dev)" >&2; exit 2; }

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Talvane and runs every test, headless;
-# then the real program on a desktop (Xvfb and openbox), the Debian package
-# installed, started and purged, a short run of each fuzzer, and the whole
-# suite again built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/.
-#   TALVANE_DESKTOP_TEST=0   skips the desktop test (tests/desktop/)
-#   TALVANE_PACKAGE_TEST=0   skips building, installing and purging the .deb
-#   TALVANE_FUZZ_SECONDS=0   skips the fuzzers (default 20 s each)
-#   TALVANE_SANITIZER_BUILD=0 skips the sanitizer build
+# Installs what is missing, builds Talvane and runs its tests, headless, in
+# stages:
+#   ctest       every unit, window, slow and packaging test (build/)
+#   desktop     the real program on a desktop: Xvfb and openbox
+#   package     the Debian package built, linted, installed, started, purged
+#   fuzz        a short run of each fuzzer
+#   sanitizers  the ctest suite again under AddressSanitizer and UBSan
+#               (build-asan/)
+#
+#   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
+#
+# While working, `ctest --preset quick` (unit and window tests) takes seconds.
+# When every stage runs, these leave one out:
+#   TALVANE_DESKTOP_TEST=0   TALVANE_PACKAGE_TEST=0   TALVANE_FUZZ_SECONDS=0
+#   TALVANE_SANITIZER_BUILD=0
+# (TALVANE_FUZZ_SECONDS also sets the fuzzers' time, default 20 s each.)
 # Every stage runs even after one has failed, so one failure hides no other;
 # a stage this machine cannot run says why and counts as skipped. The last
 # lines sum up, and the script fails if any stage did.
@@ -28,43 +35,49 @@ stage() {
   esac
 }
 
-ctest_in() {
-  (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
-}
+all_stages=(ctest desktop package fuzz sanitizers)
+wanted=("$@")
+if [ ${#wanted[@]} -eq 0 ]; then
+  wanted=("${all_stages[@]}")
+  [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ] || wanted=("${wanted[@]/desktop/}")
+  [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ] || wanted=("${wanted[@]/package/}")
+  [ "${TALVANE_FUZZ_SECONDS:-20}" != 0 ] || wanted=("${wanted[@]/fuzz/}")
+  [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ] || wanted=("${wanted[@]/sanitizers/}")
+fi
+for w in "${wanted[@]}"; do
+  [ -z "$w" ] || [[ " ${all_stages[*]} " == *" $w "* ]] ||
+    { echo "test.sh: no stage named '$w'; the stages are: ${all_stages[*]}" >&2; exit 2; }
+done
+selected() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
 
 "$root/scripts/install-deps.sh" || exit 1
-"$root/scripts/build.sh" "$root/build" || exit 1
-stage "unit and window tests (ctest)" ctest_in "$root/build"
+# The everyday build serves the ctest and desktop stages alike; a build
+# folder left from before is built on, not started afresh.
+if selected ctest || selected desktop; then
+  "$root/scripts/build.sh" || exit 1
+fi
 
-# --- desktop test: the real program under Xvfb and openbox ---------------------
-if [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ]; then
+ctest_preset() {
+  (cd "$root" && ctest --preset "$1" -j"$(nproc)")
+}
+
+selected ctest && stage "unit, window, slow and packaging tests (ctest)" ctest_preset default
+
+selected desktop &&
   stage "desktop test under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
-fi
-# --- end of the desktop test ----------------------------------------------------
 
-# --- Debian package: build it, lint it, install it, start it from its menu
-# entry under Xvfb, purge it. Skips itself without root/sudo or apt;
-# TALVANE_PACKAGE_TEST=0 leaves it out.
-if [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ]; then
-  stage "Debian package: build, lint, install, start, purge" "$root/tests/packaging/deb_test.sh"
-fi
-# --- end of the Debian package stage
+# Skips itself without root/sudo or apt.
+selected package && stage "Debian package: build, lint, install, start, purge" "$root/tests/packaging/deb_test.sh"
 
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
-if [ "$fuzz_seconds" != 0 ]; then
-  stage "fuzzers, ${fuzz_seconds} s each" "$root/scripts/fuzz.sh" "$fuzz_seconds"
-fi
+[ "$fuzz_seconds" != 0 ] || fuzz_seconds=20
+selected fuzz && stage "fuzzers, ${fuzz_seconds} s each" "$root/scripts/fuzz.sh" "$fuzz_seconds"
 
 sanitized() {
-  "$root/scripts/build.sh" "$root/build-asan" -DTALVANE_SANITIZE=ON \
-    -DTALVANE_BUILD_BENCH=OFF -DTALVANE_BUILD_TOOLS=OFF || return 1
-  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest_in "$root/build-asan"
+  "$root/scripts/build.sh" sanitizers || return 1
+  ctest_preset sanitizers
 }
-if [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ]; then
-  stage "the suite under AddressSanitizer and UBSan" sanitized
-fi
+selected sanitizers && stage "the suite under AddressSanitizer and UBSan" sanitized
 
 echo "==== summary"
 for s in "${passed[@]}"; do echo "passed:  $s"; done
