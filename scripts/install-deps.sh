@@ -27,6 +27,7 @@ optional=(
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
   fonts-liberation2   # only test_fonts reads it, to compare the bundled subset with
+  clang-format-14     # the style check: this version and no other
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
