@@ -39,7 +39,9 @@ const char* const kCityItems[CityCapacity] = {
 
 QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
 
-QString FromFile(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+// Place names are held as UTF-8 (places/Globals.h). Characters the window's
+// face lacks are drawn from the system's fonts, as Qt falls back per character.
+QString FromFile(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 

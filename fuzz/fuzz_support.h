@@ -58,10 +58,8 @@ private:
     std::string path_;
 };
 
-// Replaces `name` in the scratch folder by `prefix` repeated `prefixCount`
-// times followed by the input bytes.
-inline std::string WriteInput(const char* name, const uint8_t* data, std::size_t size, char prefix = 0,
-                              std::size_t prefixCount = 0)
+// Replaces `name` in the scratch folder by the input bytes.
+inline std::string WriteInput(const char* name, const uint8_t* data, std::size_t size)
 {
     const std::string path = ScratchDir::Path() + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -77,8 +75,6 @@ inline std::string WriteInput(const char* name, const uint8_t* data, std::size_t
             n -= std::size_t(w);
         }
     };
-    if (prefixCount > 0)
-        put(std::string(prefixCount, prefix).data(), prefixCount);
     put(data, size);
     ::close(fd);
     return path;

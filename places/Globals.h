@@ -9,12 +9,14 @@ inline constexpr int BridgeCapacity = 56;
 inline constexpr int AirfieldCapacity = 13;
 inline constexpr int CityCapacity = 38;
 
+// Limits in characters, however many bytes each takes in the file or in memory.
 inline constexpr std::size_t BridgeNameMax = 15;
 inline constexpr std::size_t AirfieldNameMax = 10;
 inline constexpr std::size_t AirfieldSideMax = 10;
 inline constexpr std::size_t CityNameMax = 25;
 
-// Texts hold the file's 8-bit characters as read, already cut to their limit.
+// Texts hold the file's characters as UTF-8, whatever encoding the file was
+// saved in, already cut to their limit.
 struct TBridgeRec {
     std::string Name;
     int32_t X = 0;

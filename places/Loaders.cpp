@@ -5,8 +5,6 @@
 #include "places/MapCoords.h"
 #include "places/PlaceReader.h"
 
-#include <algorithm>
-
 std::string DataFilePath(const std::string& dataDir, const std::string& fileName)
 {
     return JoinPath(dataDir, fileName);
@@ -71,16 +69,16 @@ void LoadCities(Globals& g)
     while (!in.AtEnd()) {
         if (in.OnlyBlanksLeft())
             break;
-        std::string line = in.ReadLine();
-        if (line == kTownEndMarker)
+        // The marker is shorter than the limit, so a cut name is never taken for it.
+        const std::string name = in.ReadText(CityNameMax);
+        if (name == kTownEndMarker)
             break;
         if (g.CityCount >= CityCapacity)
             throw LoadError(std::string(kTownFile) + " lists more than " + std::to_string(CityCapacity) +
                             " towns before " + kTownEndMarker);
         ++g.CityCount;
         TCityRec& rec = g.Cities[static_cast<std::size_t>(g.CityCount - 1)];
-        line.resize(std::min(line.size(), CityNameMax));
-        rec.Name = line;
+        rec.Name = name;
         rec.X = in.ReadNumber();
         rec.Z = in.ReadNumber();
     }

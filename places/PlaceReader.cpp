@@ -2,6 +2,7 @@
 
 #include "places/FileAccess.h"
 #include "places/LoadError.h"
+#include "places/TextDecoding.h"
 
 #include <cerrno>
 
@@ -99,13 +100,13 @@ bool ParsePlaceNumber(const std::string& token, int32_t& value)
     return true;
 }
 
-// A place file is a few kilobytes, read whole when it is opened: a failure
-// to read it is then the opening's, before any record is stored.
+// A place file is a few kilobytes, read whole and decoded when it is opened:
+// a failure to read it is then the opening's, before any record is stored.
 PlaceReader::PlaceReader(const std::string& path)
 {
     try {
         InputFile file(path);
-        text_ = file.ReadRest();
+        text_ = DecodePlaceFile(file.ReadRest());
         file.Close();
     } catch (const FileAccessError& e) {
         // Nothing but a file or a folder is there to be read.
@@ -115,7 +116,7 @@ PlaceReader::PlaceReader(const std::string& path)
     }
 }
 
-int PlaceReader::Peek() { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
+int PlaceReader::Peek() { return pos_ < text_.size() ? static_cast<int>(text_[pos_]) : kEnd; }
 
 bool PlaceReader::AtEnd()
 {
@@ -126,7 +127,7 @@ bool PlaceReader::AtEnd()
 bool PlaceReader::OnlyBlanksLeft()
 {
     for (std::size_t i = pos_; i < text_.size(); ++i) {
-        const int c = static_cast<unsigned char>(text_[i]);
+        const int c = static_cast<int>(text_[i]);
         if (c == kCtrlZ)
             return true;
         if (!IsBlank(c))
@@ -138,6 +139,7 @@ bool PlaceReader::OnlyBlanksLeft()
 std::string PlaceReader::ReadUpToLineEnd(std::size_t limit)
 {
     std::string text;
+    std::size_t kept = 0;
     for (;;) {
         const int c = Peek();
         if (c == kEnd)
@@ -152,8 +154,10 @@ std::string PlaceReader::ReadUpToLineEnd(std::size_t limit)
             }
             continue;  // a lone CR is not a line end and is not kept
         }
-        if (text.size() < limit)
-            text.push_back(static_cast<char>(c));
+        if (kept < limit) {
+            AppendUtf8(text, static_cast<char32_t>(c));
+            ++kept;
+        }
     }
     return text;
 }
@@ -170,9 +174,11 @@ int32_t PlaceReader::ReadNumber()
         Advance();
     if (Peek() == kEnd)
         return 0;
+    // A character outside ASCII goes into the token as UTF-8, whose bytes
+    // are neither digits nor signs: the number is then invalid.
     std::string token;
-    for (int c = Peek(); c != kEnd && !IsBlank(c) && token.size() < kTokenMax; c = Peek()) {
-        token.push_back(static_cast<char>(c));
+    for (std::size_t taken = 0; taken < kTokenMax && Peek() != kEnd && !IsBlank(Peek()); ++taken) {
+        AppendUtf8(token, static_cast<char32_t>(Peek()));
         Advance();
     }
     int32_t value = 0;

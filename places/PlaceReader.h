@@ -1,6 +1,8 @@
 #pragma once
 // Reads the hand-edited place files the way they have always been read:
 // line by line, with forgiving number parsing, and Ctrl-Z as an end marker.
+// The rules apply to the file's characters, decoded when it is opened
+// (TextDecoding.h); texts come out as UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +21,9 @@ public:
     // Nothing is consumed.
     bool OnlyBlanksLeft();
 
-    // The rest of the current line, at most `limit` characters of it; the
-    // line is then left whole. A CR that does not end a line is dropped.
+    // The rest of the current line, at most `limit` characters of it (never
+    // part of one); the line is then left whole. A CR that does not end a
+    // line is dropped.
     std::string ReadText(std::size_t limit);
     std::string ReadLine();
     void SkipLine();
@@ -34,7 +37,7 @@ private:
     void Advance() { ++pos_; }
     std::string ReadUpToLineEnd(std::size_t limit);
 
-    std::string text_;
+    std::u32string text_;
     std::size_t pos_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "app/TListBox.h"
 #include "compass/TCompass.h"
 #include "support/data_folder.h"
+#include "support/encoded_text.h"
 #include "support/modal.h"
 #include "support/worked_routes.h"
 
@@ -14,6 +15,9 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -354,6 +358,76 @@ TEST_F(RouteWindow, AListClickThatABoxInterruptsStillPicksOnce)
     QTest::mouseRelease(window, Qt::LeftButton, {}, other);
     EXPECT_EQ(g.PickCount, 0);
     EXPECT_EQ(form.ToEdit->text(), "Florennes");
+}
+
+// Names reach the lists and the From and To fields with every character,
+// whatever encoding the editor saved the files in. The city list names its
+// towns itself; a town's name shows in From and To.
+TEST(PlaceNames, EveryCharacterReachesTheListsAndTheRoute)
+{
+    auto ascii = [](const std::string& s) { return std::u32string(s.begin(), s.end()); };
+    for (const Encoding e : kEveryEncoding) {
+        const bool unicode = e != Encoding::Windows1252;
+        std::vector<std::u32string> airfields = {U"Liège", U"Düren"};
+        std::vector<std::u32string> bridges = {U"Köln–Deutz", U"Pont d’Œuvre"};
+        std::vector<std::u32string> towns = {U"Köln", U"Düren"};
+        if (unicode) {
+            airfields.insert(airfields.end(), {U"Łódź", U"Αθήνα"});
+            bridges.push_back(U"東京湾\U0001F309");
+            towns.push_back(U"Zürich-Ост");
+        }
+        std::u32string airfieldFile = U"Flugplätze\r\n", bridgeFile, townFile;
+        for (const auto& name : airfields)
+            airfieldFile += name + ascii(AirfieldGroup("", "Allied", 100000, 100000));
+        for (std::size_t i = 0; i < bridges.size(); ++i)
+            bridgeFile += ascii(std::to_string(i + 1)) + U"\r\n" + bridges[i] + U"\r\n1\r\n2\r\nMaas\r\n";
+        for (const auto& name : towns)
+            townFile += name + ascii(TownGroup("", 0, 0));
+        townFile += U"XXXX\r\n";
+
+        DataFolder folder;
+        folder.Write("Airfields.txt", Encoded(airfieldFile, e));
+        folder.Write("BridName.Txt", Encoded(bridgeFile, e));
+        folder.Write("Towns.Txt", Encoded(townFile, e));
+        Globals g;
+        TForm1 form(g);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+        auto texts = [](const std::vector<std::u32string>& names) {
+            QStringList out;
+            for (const auto& n : names)
+                out << QString::fromStdU32String(n);
+            return out;
+        };
+        auto items = [](const QListWidget* list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+            return out;
+        };
+        EXPECT_EQ(items(form.AirfieldListBox), texts(airfields)) << EncodingName(e);
+        EXPECT_EQ(items(form.BridgeListBox), texts(bridges)) << EncodingName(e);
+
+        auto click = [](TListBox* list, std::size_t row) {
+            const QRect r = list->visualItemRect(list->item(int(row)));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        auto route = [&] { return QStringList{form.FromEdit->text(), form.ToEdit->text()}; };
+        const struct {
+            TListBox* list;
+            const std::vector<std::u32string>& names;
+        } lists[] = {{form.AirfieldListBox, airfields}, {form.BridgeListBox, bridges}, {form.CityListBox, towns}};
+        for (const auto& l : lists) {
+            // The first name of each list From, its last To.
+            click(l.list, 0);
+            click(l.list, l.names.size() - 1);
+            EXPECT_EQ(route(), (QStringList{QString::fromStdU32String(l.names.front()),
+                                            QString::fromStdU32String(l.names.back())}))
+                << EncodingName(e) << " " << l.list->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace

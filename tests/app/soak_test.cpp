@@ -211,7 +211,7 @@ private:
     {
         const auto at = std::size_t(row);
         auto place = [](const auto& record) {
-            return Place{QString::fromLatin1(record.Name.c_str()), record.X, record.Z};
+            return Place{QString::fromUtf8(record.Name.data(), qsizetype(record.Name.size())), record.X, record.Z};
         };
         if (list == form1_->AirfieldListBox && row >= 0 && row < g_->AirfieldCount)
             AfterPick(place(g_->Airfields[at]));

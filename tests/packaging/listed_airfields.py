@@ -11,9 +11,23 @@ import time
 import pyatspi
 
 
+def decoded(data):
+    """The file's text as the program reads it: by its byte-order mark, else
+    UTF-8 when that is valid, else Windows-1252."""
+    for mark, codec in ((b"\xef\xbb\xbf", "utf-8"), (b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+        if data.startswith(mark):
+            return data[len(mark):].decode(codec, errors="replace")
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        # Python leaves five codes undefined; the program keeps them as the
+        # control characters of the same number, as Latin-1 does.
+        return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in data)
+
+
 def airfield_names(path):
     with open(path, "rb") as f:
-        lines = f.read().decode("latin-1").splitlines()
+        lines = decoded(f.read()).splitlines()
     # A header line, then six lines per airfield with the name first, cut to
     # the ten characters the program keeps.
     return {line[:10].strip() for line in lines[1::6] if line.strip()}
