@@ -1,6 +1,5 @@
 #include "places/FileAccess.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -78,8 +77,6 @@ InputFile::InputFile(const std::string& path)
 #endif
     if (!file_)
         throw FileAccessError(LastError(), false);
-    const std::uintmax_t size = fs::file_size(where, ec);
-    size_ = ec ? 0 : int64_t(size);
 }
 
 InputFile::~InputFile()
@@ -101,10 +98,10 @@ std::size_t InputFile::Read(void* into, std::size_t bytes)
 
 std::string InputFile::ReadRest()
 {
+    // Read until the end, however long the file has grown or shrunk since
+    // anyone measured it.
     std::string bytes;
-    // The length measured at opening is only a hint: the file may grow or
-    // shrink under us, and what is read is what counts.
-    std::size_t chunk = std::size_t(std::max<int64_t>(size_, 0)) + 1;
+    std::size_t chunk = 16 * 1024;
     for (;;) {
         const std::size_t before = bytes.size();
         bytes.resize(before + chunk);
@@ -112,7 +109,7 @@ std::string InputFile::ReadRest()
         bytes.resize(before + got);
         if (got < chunk)
             return bytes;
-        chunk = std::max<std::size_t>(chunk, 64 * 1024);
+        chunk *= 2;
     }
 }
 

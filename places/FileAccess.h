@@ -45,8 +45,6 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // The file's length when it was opened.
-    int64_t Size() const { return size_; }
     // Up to `bytes` bytes from where the last read ended; fewer only at the
     // end of the file. Throws FileAccessError.
     std::size_t Read(void* into, std::size_t bytes);
@@ -60,5 +58,4 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    int64_t size_ = 0;
 };
