@@ -9,59 +9,14 @@
 #include <random>
 #include <string>
 
+#include "route/worked_routes.h"
+
 namespace talvane::route {
 namespace {
 
-struct RouteCase {
-  double fromX, fromZ, toX, toZ;
-  const char* kilometres;  // with '.' standing for the separator
-  const char* miles;
-  const char* time;
-  const char* totalSeconds;
-};
-
-std::string WithSeparator(std::string text, std::string_view separator) {
-  const auto point = text.find('.');
-  if (point != std::string::npos) text.replace(point, 1, separator);
-  return text;
-}
-
-void ExpectRoutes(std::initializer_list<RouteCase> cases,
-                  std::string_view separator) {
-  for (const RouteCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "(" << c.fromX << ", " << c.fromZ << ") -> (" << c.toX
-                 << ", " << c.toZ << "), separator \"" << separator << "\"");
-    const FlightTime result =
-        ComputeFlightTime(c.fromX, c.fromZ, c.toX, c.toZ, separator);
-    EXPECT_EQ(result.kilometresText, WithSeparator(c.kilometres, separator));
-    EXPECT_EQ(result.milesText, WithSeparator(c.miles, separator));
-    EXPECT_EQ(result.timeText, c.time);
-    EXPECT_EQ(result.totalSecondsText, c.totalSeconds);
-  }
-}
-
-// 402336 m is 250 miles, 3599.99 s: the seconds round up to "60 sec." while
-// the total still reads 3600. 125 m and 1005 m put the kilometres on a half
-// hundredth.
 TEST(ComputeFlightTime, WorkedRoutesWithPointAndComma) {
-  const std::initializer_list<RouteCase> routes = {
-      {100000, 100000, 103000, 104000, "5.00", "3.11",
-       "0 hr. 0 min. 45 sec.", "45"},
-      {100000, 100000, 160000, 180000, "100.00", "62.14",
-       "0 hr. 14 min. 55 sec.", "895"},
-      {0, 0, 300000, 400000, "500.00", "310.68", "1 hr. 14 min. 34 sec.",
-       "4474"},
-      {0, 0, 402336, 0, "402.34", "250.00", "0 hr. 59 min. 60 sec.", "3600"},
-      {0, 0, 402400, 0, "402.40", "250.04", "1 hr. 0 min. 1 sec.", "3601"},
-      {0, 0, 125, 0, "0.13", "0.08", "0 hr. 0 min. 1 sec.", "1"},
-      {0, 0, 1005, 0, "1.01", "0.62", "0 hr. 0 min. 9 sec.", "9"},
-      {0, 0, 1, 0, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
-      {100000, 100000, 100000, 100000, "0.00", "0.00", "0 hr. 0 min. 0 sec.",
-       "0"},
-  };
-  ExpectRoutes(routes, ".");
-  ExpectRoutes(routes, ",");
+  worked::ExpectRoutes(worked::kRoutes, ".");
+  worked::ExpectRoutes(worked::kRoutes, ",");
 }
 
 // Points picked so that the flight time is exactly 140.5 s and 3277.5 s.

@@ -4,47 +4,20 @@
 
 #include <limits>
 
+#include "route/worked_routes.h"
+
 namespace talvane::route {
 namespace {
 
-struct HeadingCase {
-  double toX;
-  double toZ;
-  int degrees;
-};
+using worked::ExpectHeadings;
 
-void ExpectHeadings(double fromX, double fromZ,
-                    std::initializer_list<HeadingCase> cases) {
-  for (const HeadingCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "to (" << c.toX << ", " << c.toZ << ")");
-    const HeadingResult result = ComputeHeading(fromX, fromZ, c.toX, c.toZ);
-    ASSERT_TRUE(result.degrees.has_value()) << result.error;
-    EXPECT_EQ(*result.degrees, c.degrees);
-    EXPECT_TRUE(result.error.empty());
-  }
-}
-
-// Every quadrant, the axes, truncation instead of rounding (179, 224, 269)
-// and the north quirk: 0 approached from the east side, 360 from the west.
 TEST(ComputeHeading, WorkedRoutesFromOneCentre) {
-  ExpectHeadings(100000, 100000,
-                 {{100000, 101000, 0},   {101000, 101000, 45},
-                  {101000, 100000, 90},  {101000, 99000, 135},
-                  {100000, 99000, 179},  {99000, 99000, 224},
-                  {99000, 100000, 269},  {99000, 101000, 316},
-                  {100003, 100003, 46},  {103000, 104000, 37},
-                  {103000, 96000, 143},  {97000, 96000, 216},
-                  {97000, 104000, 324},  {99999, 200000, 360},
-                  {100001, 200000, 1},   {99999, 0, 180},
-                  {0, 100001, 271}});
+  ExpectHeadings(worked::kCentreX, worked::kCentreZ, worked::kHeadings);
 }
 
-// Diagonals whose degree flips if the cosine is kept in extended precision
-// instead of being narrowed to double before the arctangent.
 TEST(ComputeHeading, DiagonalsDependOnTheCosineNarrowedToDouble) {
-  ExpectHeadings(100000, 100000,
-                 {{101417, 101417, 45}, {101337, 98663, 135},
-                  {100878, 99122, 135}});
+  ExpectHeadings(worked::kCentreX, worked::kCentreZ,
+                 worked::kNarrowedDiagonals);
 }
 
 TEST(ComputeHeading, NoDirectionGivesTheFloatingPointError) {
