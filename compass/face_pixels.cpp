@@ -69,12 +69,10 @@ int main(int argc, char** argv)
     }
     std::string out = "// Made by face_pixels from the compass face PNGs at build time.\n"
                       "#include \"compass/FacePixels.h\"\n\n";
-    // The face for dense screens is the bulk of the program's data, and at
-    // one scale it is never read. In a section of its own it lies past the
-    // data that every start-up reads, so the kernel, which maps a file's
-    // pages in blocks around each one read, does not map it alongside.
+    // Where the face for dense screens goes is the target's business
+    // (FacePixels.h): this program may run on another system than it.
     if (!WriteFace(out, "kCompassFacePixels", argv[2], 1, "") ||
-        !WriteFace(out, "kCompassFacePixels2x", argv[3], 2, "__attribute__((section(\"talvane_face_2x\"), aligned(65536))) "))
+        !WriteFace(out, "kCompassFacePixels2x", argv[3], 2, "TALVANE_FACE_2X_PLACEMENT "))
         return 1;
     std::FILE* file = std::fopen(argv[1], "wb");
     if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {
