@@ -124,7 +124,7 @@ void BM_BothWindows(benchmark::State& state)
 {
     for (auto _ : state) {
         auto program = std::make_unique<Program>();
-        benchmark::DoNotOptimize(program->form2().HoldsMap());
+        benchmark::DoNotOptimize(program->form2().MapPending());
         program.reset();
     }
 }
@@ -212,7 +212,7 @@ void BM_MapWindow(benchmark::State& state)
     TForm1& form1 = SharedMainWindow();
     for (auto _ : state) {
         TForm2 form2(form1.globals());
-        benchmark::DoNotOptimize(form2.HoldsMap());
+        benchmark::DoNotOptimize(form2.MapPending());
     }
 }
 BENCHMARK(BM_MapWindow)->Unit(benchmark::kMillisecond);
@@ -231,8 +231,8 @@ BENCHMARK(BM_QImageLoadBmp)->Unit(benchmark::kMillisecond);
 void BM_LoadBmpFile(benchmark::State& state)
 {
     for (auto _ : state) {
-        PackedPicture picture = LoadPackedBmpFile("ColorMap.bmp");
-        benchmark::DoNotOptimize(picture.PackedBytes());
+        QImage picture = LoadBmpFile("ColorMap.bmp");
+        benchmark::DoNotOptimize(picture.constBits());
     }
 }
 BENCHMARK(BM_LoadBmpFile)->Unit(benchmark::kMillisecond);
@@ -249,6 +249,43 @@ void ShowAndPaint(QWidget& window)
         Fail("a window was never mapped");
     QApplication::processEvents();
 }
+
+// Shown, mapped and painted, without qWaitFor's naps between its looks.
+void ShowAtOnce(QWidget& window)
+{
+    window.show();
+    while (!window.testAttribute(Qt::WA_Mapped))
+        QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// The map is read, marked and painted when its window is first shown; the
+// floor is the same window shown again, its map read already.
+void MapShown(benchmark::State& state, bool again)
+{
+    TForm1& form1 = SharedMainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form2 = std::make_unique<TForm2>(form1.globals());
+        if (again) {
+            ShowAtOnce(*form2);
+            form2->hide();
+            QApplication::processEvents();
+        }
+        state.ResumeTiming();
+        ShowAtOnce(*form2);
+        benchmark::DoNotOptimize(form2->MapBitmap.constBits());
+        state.PauseTiming();
+        if (form2->MapPending() || form2->MapBitmap.isNull())
+            state.SkipWithError("the map was not read");
+        form2.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_MapFirstShow(benchmark::State& state) { MapShown(state, false); }
+void BM_MapShownAgain(benchmark::State& state) { MapShown(state, true); }
+BENCHMARK(BM_MapFirstShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapShownAgain)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeClick(benchmark::State& state)
 {
@@ -404,6 +441,7 @@ const Pair kPairs[] = {
     {"BM_LoadPlaces", "BM_ReadPlaceFilesRaw", "three place files at full capacity", 0, 100},
     {"BM_MapWindow", "BM_QImageLoadBmp", "map window built vs QImage of the BMP", 1.2, 0},
     {"BM_LoadBmpFile", "BM_QImageLoadBmp", "the map window's reader alone", 0, 0},
+    {"BM_MapFirstShow", "BM_MapShownAgain", "map window first shown: read, marked, painted", 0, 10000},
     {"BM_ComputeClick", "BM_BareClick", "two picks, Compute clicked, four fields read", 0, 0},
     {"BM_MapScroll", "BM_BareScroll", "the map scrolled six steps", 0, 0},
 };
@@ -516,8 +554,8 @@ int main(int argc, char** argv)
     fs::current_path(g_sampleCopy);
     BuildOnceWithoutBoxes("Building both windows", [] {
         Program program;
-        if (!program.form2().HoldsMap())
-            Fail("the map picture was not read");
+        if (!program.form2().MapPending())
+            Fail("the map picture did not pass its check");
     });
 
     benchmark::Initialize(&argc, argv);

@@ -67,12 +67,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: face_pixels <out.cpp> <compass_face.png> <compass_face@2x.png>\n");
         return 2;
     }
+    // The face for dense screens is the bulk of the program's data, and at
+    // one scale it is never read. In a section of its own it lies past the
+    // data that every start-up reads, so the Linux kernel, which maps a
+    // file's pages in blocks around each one read, does not map it alongside.
+    // Windows maps a program page by page and has no use for it (nor do its
+    // object files allow such an alignment).
     std::string out = "// Made by face_pixels from the compass face PNGs at build time.\n"
-                      "#include \"compass/FacePixels.h\"\n\n";
-    // Where the face for dense screens goes is the target's business
-    // (FacePixels.h): this program may run on another system than it.
+                      "#include \"compass/FacePixels.h\"\n\n"
+                      "#ifdef __ELF__\n"
+                      "#define TALVANE_APART __attribute__((section(\"talvane_face_2x\"), aligned(65536)))\n"
+                      "#else\n"
+                      "#define TALVANE_APART\n"
+                      "#endif\n\n";
     if (!WriteFace(out, "kCompassFacePixels", argv[2], 1, "") ||
-        !WriteFace(out, "kCompassFacePixels2x", argv[3], 2, "TALVANE_FACE_2X_PLACEMENT "))
+        !WriteFace(out, "kCompassFacePixels2x", argv[3], 2, "TALVANE_APART "))
         return 1;
     std::FILE* file = std::fopen(argv[1], "wb");
     if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {

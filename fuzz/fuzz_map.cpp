@@ -5,7 +5,6 @@
 #include "places/Loaders.h"
 
 #include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -28,9 +27,18 @@ bool Decode(QImage& image)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::WriteInput("ColorMap.bmp", data, size);
+    // What the check at start-up passes without decoding must decode when
+    // the window is first shown: no fault may wait until then.
+    bool decodeNow = true;
+    try {
+        decodeNow = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp")).decodeNow;
+    } catch (const BmpLoadError&) {
+    }
     QImage image;
-    if (!Decode(image))
+    if (!Decode(image)) {
+        FUZZ_REQUIRE(decodeNow);
         return 0;
+    }
     if (size == 0) {
         FUZZ_REQUIRE(image.isNull());
         return 0;
@@ -72,23 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     QImage again;
     FUZZ_REQUIRE(Decode(again));
     FUZZ_REQUIRE(again.convertToFormat(QImage::Format_RGB32) == shown);
-    // The map window reads the picture as it is held until shown, painting
-    // on its rows as they come: every row is handed over once, top rows
-    // first, and unpacking gives the same pixels, in new memory or in its own.
-    int nextRow = 0;
-    PackedPicture packed = LoadPackedBmpFile(
-        DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"), [&](QImage& rows, int top) {
-            FUZZ_REQUIRE(top == nextRow && rows.width() == shown.width() && rows.height() > 0);
-            FUZZ_REQUIRE(QPainter(&rows).isActive());
-            nextRow = top + rows.height();
-        });
-    FUZZ_REQUIRE(nextRow == shown.height());
-    FUZZ_REQUIRE(packed.size() == shown.size());
-    FUZZ_REQUIRE(packed.Picture().convertToFormat(QImage::Format_RGB32) == shown);
-    FUZZ_REQUIRE(packed.TakePicture().convertToFormat(QImage::Format_RGB32) == shown);
+    // The check at start-up lets through what loads, and says whether the
+    // pixels must be decoded then for their faults to be told then.
+    const BmpCheck check = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
+    FUZZ_REQUIRE(!check.empty);
 
-    // The picture is what Qt's own reader makes of the same bytes, including
-    // where LoadBmpFile reads the rows itself. Run-length pictures are the
+    // The picture is what Qt's own reader makes of the same bytes. Run-length
+    // pictures are the
     // exception: the runs go onto a cleared picture, where Qt leaves the
     // skipped pixels as memory held them.
     const uint32_t compression = core ? 0 : U32(data + 30);

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -172,33 +171,36 @@ void TForm2::BuildLayout()
 void TForm2::FormCreate()
 {
     MapBitmap = QImage();
-    packedMap_ = PackedPicture();
-    // The markers go onto the rows as they are read, so the map is never
-    // whole in memory before it is first shown.
-    PackedPicture map = LoadPackedBmpFile(DataFilePath(g_.DataDir, "ColorMap.bmp"),
-                                          [this](QImage& rows, int top) { DrawAirfields(rows, top); });
-    if (!map.IsPacked()) {
-        MapBitmap = map.TakePicture();
-        Image1->setPicture(ShownPicture(MapBitmap));
-    } else if (map.size() == kImageRect.size()) {
-        // The map is its own shown picture, which it becomes when the window
-        // is first shown; nothing looks at it before.
-        packedMap_ = std::move(map);
-    } else {
-        Image1->setPicture(ShownPicture(map.Picture()));
-        packedMap_ = std::move(map);
-    }
+    mapPending_ = false;
+    // Every fault the headers show is told now, before the main window
+    // appears; the pixels themselves are not needed before the window is
+    // first shown, and most players never open it.
+    const BmpCheck check = CheckBmpFile(MapPath());
+    if (check.decodeNow || check.empty)
+        ReadMap();
+    else
+        mapPending_ = true;
 }
 
-QImage TForm2::MapPicture() const
+std::string TForm2::MapPath() const { return DataFilePath(g_.DataDir, "ColorMap.bmp"); }
+
+void TForm2::ReadMap()
 {
-    return packedMap_.isNull() ? MapBitmap : packedMap_.Picture();
+    MapBitmap = LoadBmpFile(MapPath());
+    // Painted on, and scrolled fastest, as 32-bit pixels.
+    if (!MapBitmap.isNull() && MapBitmap.format() != QImage::Format_RGB32)
+        MapBitmap.convertTo(QImage::Format_RGB32);
+    DrawAirfields();
+    Image1->setPicture(ShownPicture(MapBitmap));
 }
 
-void TForm2::DrawAirfields(QImage& rows, int top)
+void TForm2::DrawAirfields()
 {
-    const int bottom = top + rows.height();
-    std::optional<QPainter> painter;
+    if (MapBitmap.isNull())
+        return;
+    QPainter painter(&MapBitmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::white);
     QPen pen(Qt::black, kMarkerPen);
     // Square corners: the default bevel join would nick one pixel off each.
     pen.setJoinStyle(Qt::MiterJoin);
@@ -210,18 +212,8 @@ void TForm2::DrawAirfields(QImage& rows, int top)
             pen.setColor(kAlliedColor);
         else if (a.Side == "Axis")
             pen.setColor(kAxisColor);
-        // Only markers that reach into these rows, pen and all, are drawn.
-        const QRectF box(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf);
-        if (box.bottom() + kMarkerPen < top || box.top() - kMarkerPen >= bottom)
-            continue;
-        if (!painter) {
-            painter.emplace(&rows);
-            painter->setRenderHint(QPainter::Antialiasing, false);
-            painter->setBrush(Qt::white);
-            painter->translate(0, -top);
-        }
-        painter->setPen(pen);
-        painter->drawRect(box);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf));
     }
 }
 
@@ -257,11 +249,19 @@ void TForm2::GetFromMap()
 void TForm2::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Unpacked as 32-bit pixels, which every scroll paints fastest; the map
-    // and the shown picture are one picture from then on.
-    if (!packedMap_.isNull() && Image1->picture().isNull()) {
-        MapBitmap = packedMap_.TakePicture();
-        Image1->setPicture(MapBitmap);
+    if (mapPending_) {
+        mapPending_ = false;
+        // The file was checked at start-up, but may have changed since. The
+        // box waits until the window is up, over it; the window stays empty
+        // and usable, and picking does not need the picture.
+        try {
+            ReadMap();
+        } catch (const std::exception& e) {
+            MapBitmap = QImage();
+            QMetaObject::invokeMethod(
+                this, [this, message = QString::fromUtf8(e.what())] { ShowErrorBox(this, message); },
+                Qt::QueuedConnection);
+        }
     }
     // Only the first time: the map opens again where the user left it.
     // By now the scroll bars know their range, which clamps the start.

@@ -2,13 +2,13 @@
 // The map window: the map picture with a marker on every airfield. A click
 // on it picks the next end of the route at that point; the pick leaves as a
 // signal, which the program hands on exactly as a pick from a list.
-#include "map/BmpFile.h"
 #include "places/Globals.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 class QFrame;
 class QLabel;
@@ -30,25 +30,20 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
-    // The picture as read, with the airfield markers drawn on it. A 24-bit
-    // one is held packed instead (packedMap_), and this is empty: for good if
-    // it is not of the shown picture's size, which is made from it at once,
-    // and until the window is first shown if it is, when it becomes both.
+    // The picture as read, with the airfield markers drawn on it; read when
+    // the window is first shown, unless it had to be decoded at start-up to
+    // be checked.
     QImage MapBitmap;
     int32_t MouseX = 0;
     int32_t MouseY = 0;
     int32_t PickPixelX = 0;
     int32_t PickPixelZ = 0;
 
-    // Whether a picture was read, in whichever form it is held.
-    bool HoldsMap() const { return !MapBitmap.isNull() || !packedMap_.isNull(); }
-    // The map as read with its markers, as 32-bit pixels, unpacked if need be.
-    QImage MapPicture() const;
+    // Whether the picture waits to be read when the window is first shown.
+    bool MapPending() const { return mapPending_; }
 
     void FormCreate();
-    // Draws the markers that reach into `rows`, which are the map's rows
-    // from `top` on, as they are read.
-    void DrawAirfields(QImage& rows, int top);
+    void DrawAirfields();
     void FormClose();
     void Image1MouseMove(int x, int y);
     void Image1Click();
@@ -64,8 +59,11 @@ protected:
 
 private:
     void BuildLayout();
+    std::string MapPath() const;
+    // Reads the map, marks the airfields and gives Image1 its picture.
+    void ReadMap();
 
     Globals& g_;
-    PackedPicture packedMap_;
+    bool mapPending_ = false;
     bool scrollPlaced_ = false;
 };

@@ -1,22 +1,20 @@
 #include "places/Loaders.h"
 
+#include "places/FileAccess.h"
 #include "places/LoadError.h"
 #include "places/MapCoords.h"
 #include "places/PlaceReader.h"
 
 #include <algorithm>
-#include <filesystem>
 
 std::string DataFilePath(const std::string& dataDir, const std::string& fileName)
 {
-    return dataDir + "/" + fileName;
+    return JoinPath(dataDir, fileName);
 }
 
 std::string CurrentDataDir()
 {
-    std::error_code ec;
-    std::string dir = std::filesystem::current_path(ec).string();
-    return ec ? std::string() : dir;
+    return CurrentDirectory();
 }
 
 // A file that holds more places than its table, or a bridge number the table
@@ -40,7 +38,6 @@ void LoadBridges(Globals& g)
         rec.Z = in.ReadNumber();
         in.SkipLine();
     }
-    in.Close();
 }
 
 void LoadAirfields(Globals& g)
@@ -66,7 +63,6 @@ void LoadAirfields(Globals& g)
         g.Airfields[static_cast<std::size_t>(g.AirfieldCount)] = rec;
         ++g.AirfieldCount;
     }
-    in.Close();
 }
 
 void LoadCities(Globals& g)
@@ -88,5 +84,4 @@ void LoadCities(Globals& g)
         rec.X = in.ReadNumber();
         rec.Z = in.ReadNumber();
     }
-    in.Close();
 }

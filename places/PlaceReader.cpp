@@ -1,27 +1,17 @@
 #include "places/PlaceReader.h"
 
+#include "places/FileAccess.h"
 #include "places/LoadError.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kLF = 10;
 constexpr int kCR = 13;
 constexpr int kCtrlZ = 26;
 constexpr std::size_t kTokenMax = 32;
-constexpr std::size_t kBufferSize = 64 * 1024;
 
 bool IsBlank(int c) { return c >= 0 && c <= 32; }
-
-bool DirectoryExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec);
-}
 
 int HexDigit(char c)
 {
@@ -39,7 +29,7 @@ std::string OpenErrorMessage(int err, const std::string& path)
     switch (err) {
     case ENOENT:
         // Only a missing file is "not found"; a missing folder on the way is a bad name.
-        return DirectoryExists(path) ? kFileNotFound : kInvalidFilename;
+        return ParentFolderExists(path) ? kFileNotFound : kInvalidFilename;
     case ENOTDIR:
     case ENAMETOOLONG:
         return kInvalidFilename;
@@ -109,55 +99,23 @@ bool ParsePlaceNumber(const std::string& token, int32_t& value)
     return true;
 }
 
+// A place file is a few kilobytes, read whole when it is opened: a failure
+// to read it is then the opening's, before any record is stored.
 PlaceReader::PlaceReader(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw LoadError(OpenErrorMessage(errno, path));
-    buf_.resize(kBufferSize);
-}
-
-PlaceReader::~PlaceReader()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-void PlaceReader::Close()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0)
-        throw LoadError(IoErrorMessage(errno));
-}
-
-bool PlaceReader::Fill()
-{
-    if (eof_ || fd_ < 0)
-        return false;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
-        if (n > 0) {
-            pos_ = 0;
-            len_ = static_cast<std::size_t>(n);
-            fileOffset_ += n;
-            return true;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (errno != EINTR)
-            throw LoadError(IoErrorMessage(errno));
+    try {
+        InputFile file(path);
+        text_ = file.ReadRest();
+        file.Close();
+    } catch (const FileAccessError& e) {
+        // Nothing but a file or a folder is there to be read.
+        if (e.NotAFile())
+            throw LoadError(kFileAccessDenied);
+        throw LoadError(OpenErrorMessage(e.Code(), path));
     }
 }
 
-int PlaceReader::Peek()
-{
-    if (pos_ >= len_ && !Fill())
-        return kEnd;
-    return buf_[pos_];
-}
+int PlaceReader::Peek() { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
 
 bool PlaceReader::AtEnd()
 {
@@ -167,36 +125,14 @@ bool PlaceReader::AtEnd()
 
 bool PlaceReader::OnlyBlanksLeft()
 {
-    // Looks ahead without consuming anything, so that the reads that follow
-    // see the file exactly as they would have without the question.
-    for (std::size_t i = pos_; i < len_; ++i) {
-        const int c = buf_[i];
+    for (std::size_t i = pos_; i < text_.size(); ++i) {
+        const int c = static_cast<unsigned char>(text_[i]);
         if (c == kCtrlZ)
             return true;
         if (!IsBlank(c))
             return false;
     }
-    if (eof_ || fd_ < 0)
-        return true;
-    std::vector<unsigned char> ahead(kBufferSize);
-    for (off_t offset = fileOffset_;;) {
-        const ssize_t n = ::pread(fd_, ahead.data(), ahead.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw LoadError(IoErrorMessage(errno));
-        }
-        if (n == 0)
-            return true;
-        for (ssize_t i = 0; i < n; ++i) {
-            const int c = ahead[static_cast<std::size_t>(i)];
-            if (c == kCtrlZ)
-                return true;
-            if (!IsBlank(c))
-                return false;
-        }
-        offset += n;
-    }
+    return true;
 }
 
 std::string PlaceReader::ReadUpToLineEnd(std::size_t limit)

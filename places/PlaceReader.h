@@ -4,16 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class PlaceReader {
 public:
-    // Throws LoadError with the message for why the file cannot be opened.
+    // Reads the whole file and closes it. Throws LoadError with the message
+    // for why it cannot be opened or read.
     explicit PlaceReader(const std::string& path);
-    ~PlaceReader();
-    PlaceReader(const PlaceReader&) = delete;
-    PlaceReader& operator=(const PlaceReader&) = delete;
 
     // True at the physical end of the file or in front of a Ctrl-Z.
     bool AtEnd();
@@ -31,21 +28,14 @@ public:
     // line is ignored. Returns 0 at the end of the file.
     int32_t ReadNumber();
 
-    void Close();
-
 private:
     static constexpr int kEnd = -1;
     int Peek();
     void Advance() { ++pos_; }
-    bool Fill();
     std::string ReadUpToLineEnd(std::size_t limit);
 
-    int fd_ = -1;
-    std::vector<unsigned char> buf_;
+    std::string text_;
     std::size_t pos_ = 0;
-    std::size_t len_ = 0;
-    bool eof_ = false;
-    off_t fileOffset_ = 0;  // where the next read() continues
 };
 
 // Parses one whitespace-free token as the place files write numbers: decimal

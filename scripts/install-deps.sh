@@ -57,7 +57,10 @@ apt=($sudo apt-get -o DPkg::Lock::Timeout=600)
 available=()
 unavailable=()
 for p in "${missing_optional[@]}"; do
-  if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then
+  # Read whole before grep looks: grep -q stops at the first match, and
+  # under pipefail the SIGPIPE apt-cache then gets would count as "absent".
+  policy="$(apt-cache policy "$p" 2>/dev/null || true)"
+  if grep -q 'Candidate: [^(]' <<<"$policy"; then
     available+=("$p")
   else
     unavailable+=("$p")

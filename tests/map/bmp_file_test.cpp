@@ -1,4 +1,5 @@
 #include "map/BmpFile.h"
+#include "places/FileAccess.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -48,12 +47,18 @@ std::string LoadMessageForBytes(const std::string& bytes, QImage* image = nullpt
     return LoadMessage(dir.Write("ColorMap.bmp", bytes), image);
 }
 
-// The picture in `bytes` as the map window holds it, with the rows of each
-// band painted on handed to `paint`.
-PackedPicture PackedForBytes(const std::string& bytes, const RowsPainter& paint = {})
+// What the check at start-up reports: "" when it passes.
+std::string CheckMessageForBytes(const std::string& bytes, BmpCheck* check = nullptr)
 {
     TempDir dir;
-    return LoadPackedBmpFile(dir.Write("ColorMap.bmp", bytes), paint);
+    try {
+        const BmpCheck result = CheckBmpFile(dir.Write("ColorMap.bmp", bytes));
+        if (check)
+            *check = result;
+        return "";
+    } catch (const BmpLoadError& e) {
+        return e.what();
+    }
 }
 
 constexpr const char* kNotValid = "Bitmap image is not valid";
@@ -65,10 +70,20 @@ TEST(BmpFile, FilesThatCannotBeOpenedNameThePathAndTheSystemsReason)
 {
     TempDir dir;
     const std::string path = dir.str() + "/ColorMap.bmp";
-    // The reason is the system's own text, in the user's language.
-    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". " + std::strerror(ENOENT));
-    std::filesystem::create_directory(path);
-    EXPECT_EQ(LoadMessage(path), "Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+    // The reason is the system's own text, in the user's language; a folder
+    // is one on every system.
+    for (const int reason : {ENOENT, EISDIR}) {
+        if (reason == EISDIR)
+            std::filesystem::create_directory(std::filesystem::path(std::u8string(path.begin(), path.end())));
+        const std::string message = "Cannot open file \"" + path + "\". " + SystemReason(reason);
+        EXPECT_EQ(LoadMessage(path), message);
+        try {
+            CheckBmpFile(path);
+            ADD_FAILURE() << "no error for " << reason;
+        } catch (const BmpLoadError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
 }
 
 TEST(BmpFile, EachBrokenFileGetsItsMessage)
@@ -128,8 +143,17 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
          Build({.bits = 8, .compression = kRle8, .dataSize = 5000, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}), kReadError},
         {"run-length data missing", Build({.bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = ""}), kReadError},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(LoadMessageForBytes(c.bytes), c.message) << c.what;
+        // The check at start-up finds the same, or leaves it to a decoding
+        // that start-up does at once.
+        BmpCheck check;
+        const std::string checked = CheckMessageForBytes(c.bytes, &check);
+        if (checked.empty())
+            EXPECT_TRUE(check.decodeNow) << c.what;
+        else
+            EXPECT_EQ(checked, c.message) << c.what;
+    }
 }
 
 // ---- what is read -----------------------------------------------------------
@@ -139,6 +163,9 @@ TEST(BmpFile, EmptyFileIsAnEmptyPicture)
     QImage image(1, 1, QImage::Format_RGB32);
     EXPECT_EQ(LoadMessageForBytes("", &image), "");
     EXPECT_TRUE(image.isNull());
+    BmpCheck check;
+    EXPECT_EQ(CheckMessageForBytes("", &check), "");
+    EXPECT_TRUE(check.empty);
 }
 
 QImage Pattern(int width, int height)
@@ -188,194 +215,9 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
     for (const auto& c : cases) {
         QImage image;
         ASSERT_EQ(LoadMessageForBytes(c.bytes, &image), "") << c.what;
+        EXPECT_EQ(CheckMessageForBytes(c.bytes), "") << c.what;
         EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), c.expected) << c.what;
     }
-}
-
-// Noise, so that a byte read from the wrong place, a row out of order or a
-// channel swapped shows; padding bytes included, which must never show.
-std::string Noise(std::size_t length, unsigned seed)
-{
-    std::string bytes(length, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 23);
-    }
-    return bytes;
-}
-
-// Uncompressed 24-bit pictures are read without Qt; what comes out must be
-// what Qt's reader makes of the same bytes, pixel for pixel, for every shape
-// and header a valid file can have.
-TEST(BmpFile, TwentyFourBitPicturesAreReadAsQtReadsThem)
-{
-    struct Shape {
-        int32_t width;
-        int32_t height;
-    };
-    // Every row padding (widths 1 to 8), and pictures around the map window's
-    // 1149 x 741 that are smaller, equal and larger, both ways up.
-    std::vector<Shape> shapes;
-    for (int32_t w = 1; w <= 8; ++w)
-        shapes.push_back({w, w % 3 + 1});
-    for (const Shape s : {Shape{1149, 741}, Shape{1148, 740}, Shape{1150, 742}, Shape{1, 1100}, Shape{1500, 2}})
-        shapes.push_back(s);
-
-    struct Header {
-        const char* what;
-        uint32_t size;
-        std::optional<uint32_t> pixelOffset;  // right after the headers unless set
-        std::size_t trailing;
-    };
-    const Header headers[] = {
-        {"Windows 3", 40, std::nullopt, 0},
-        {"OS/2 1.x", 12, std::nullopt, 0},
-        {"OS/2 2.x", 64, std::nullopt, 0},
-        {"Windows 4", 108, std::nullopt, 0},
-        {"Windows 5", 124, std::nullopt, 0},
-        {"Windows 3, a gap before the rows", 40, 54 + 37, 0},
-        {"Windows 3, offset 0", 40, 0, 0},
-        {"Windows 3, offset into the info header", 40, 30, 0},
-        {"Windows 5, offset 54, inside its header", 124, 54, 0},
-        {"Windows 3, bytes after the rows", 40, std::nullopt, 333},
-    };
-
-    unsigned seed = 0;
-    for (const Header& h : headers) {
-        for (const Shape& shape : shapes) {
-            for (const bool topDown : {false, true}) {
-                const int32_t height = topDown ? -shape.height : shape.height;
-                const std::size_t rowBytes = (std::size_t(shape.width) * 3 + 3) / 4 * 4;
-                std::string bytes = Build({.headerSize = h.size, .width = shape.width, .height = height, .bits = 24,
-                                           .colorsUsed = 0, .pixelOffset = h.pixelOffset,
-                                           .pixels = Noise(rowBytes * std::size_t(shape.height) + h.trailing + 37,
-                                                           ++seed)});
-                if (h.size != 12) {
-                    Put32(bytes, 14 + 24, 2835 + seed);  // dots per metre, kept as Qt keeps them
-                    Put32(bytes, 14 + 28, 3780);
-                }
-                SCOPED_TRACE(::testing::Message() << h.what << ", " << shape.width << " x " << height);
-                QImage qt;
-                ASSERT_TRUE(qt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "bmp"));
-                QImage ours;
-                ASSERT_EQ(LoadMessageForBytes(bytes, &ours), "");
-                // Packed as read, then unpacked in its own memory.
-                PackedPicture packed = PackedForBytes(bytes);
-                ASSERT_TRUE(packed.IsPacked());
-                ASSERT_EQ(packed.Picture(), qt);
-                const QImage wide = packed.TakePicture();
-                EXPECT_TRUE(packed.isNull());
-                ASSERT_EQ(ours, qt);
-                ASSERT_EQ(wide.format(), qt.format());
-                ASSERT_EQ(wide, qt);
-                EXPECT_EQ(wide.dotsPerMeterX(), qt.dotsPerMeterX());
-                EXPECT_EQ(wide.dotsPerMeterY(), qt.dotsPerMeterY());
-            }
-        }
-    }
-}
-
-// An unpacked picture owns memory of its own, which its copies share until
-// one is written to: every picture stays an ordinary one to paint on.
-TEST(BmpFile, TwentyFourBitPicturesStayOrdinaryImages)
-{
-    const std::string bytes = Build({.width = 7, .height = 5, .bits = 24, .colorsUsed = 0, .pixels = Noise(24 * 5, 7)});
-    QImage image;
-    ASSERT_EQ(LoadMessageForBytes(bytes, &image), "");
-    const QImage expected = image.copy();
-    {
-        QImage painted = image;
-        painted.fill(Qt::red);
-    }
-    EXPECT_EQ(image, expected);
-    image.setPixel(0, 0, qRgb(1, 2, 3));
-    EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
-    EXPECT_EQ(image.pixel(1, 0), expected.pixel(1, 0));
-
-    PackedPicture packed = PackedForBytes(bytes);
-    QImage copy = packed.Picture();
-    copy.fill(Qt::red);
-    EXPECT_EQ(packed.TakePicture(), expected);
-}
-
-// Rows packed and unpacked in one piece of memory: runs of every length
-// around the group limits, pixels that differ only in one channel, rows
-// that pack to almost nothing beside rows that cannot pack at all (which
-// test that no row is overwritten before it is read, either way), and
-// pictures a pixel or two wide.
-TEST(BmpFile, PackedPicturesUnpackToTheSamePixels)
-{
-    using Row = std::vector<QRgb>;
-    auto runs = [](std::initializer_list<int> lengths) {
-        Row row;
-        int colour = 0;
-        for (const int n : lengths) {
-            ++colour;
-            for (int i = 0; i < n; ++i)
-                row.push_back(n == 1 ? qRgb(colour, int(row.size()) % 256, 7) : qRgb(colour, 0, 200));
-        }
-        return row;
-    };
-    auto noise = [](int width, unsigned seed) {
-        Row row;
-        for (int i = 0; i < width; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            row.push_back(qRgb(int(seed >> 8) & 255, int(seed >> 16) & 255, int(seed >> 24) & 255));
-        }
-        return row;
-    };
-    const int wide = 1 + 2 + 128 + 129 + 130 + 131 + 1 + 300 + 127 + 1 + 3;
-    const struct {
-        const char* what;
-        std::vector<Row> rows;
-    } cases[] = {
-        {"runs about the group limits", {runs({1, 2, 128, 129, 130, 131, 1, 300, 127, 1, 3})}},
-        {"flat rows, then rows of noise", {Row(wide, qRgb(9, 9, 9)), Row(wide, qRgb(9, 9, 9)), noise(wide, 1),
-                                           noise(wide, 2), noise(wide, 3), Row(wide, qRgb(1, 2, 3))}},
-        {"rows of noise, then flat rows", {noise(wide, 4), noise(wide, 5), Row(wide, qRgb(0, 0, 0)),
-                                           runs({129, 129, 129, 129, 129, 308}), noise(wide, 6)}},
-        {"one channel apart", {Row{qRgb(1, 2, 3), qRgb(1, 2, 4), qRgb(1, 3, 3), qRgb(2, 2, 3), qRgb(1, 2, 3)}}},
-        {"one pixel wide", {Row{qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3)}, Row{qRgb(4, 5, 6)}}},
-        {"two pixels wide", {Row{qRgb(1, 2, 3), qRgb(1, 2, 3)}, Row{qRgb(1, 2, 3), qRgb(3, 2, 1)}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int width = int(c.rows.front().size());
-        QImage source(width, int(c.rows.size()), QImage::Format_RGB32);
-        for (int y = 0; y < source.height(); ++y) {
-            ASSERT_EQ(int(c.rows[std::size_t(y)].size()), width);
-            for (int x = 0; x < width; ++x)
-                source.setPixel(x, y, c.rows[std::size_t(y)][std::size_t(x)]);
-        }
-        for (const bool topDown : {false, true}) {
-            const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
-            std::string pixels(rowBytes * std::size_t(source.height()), '\0');
-            for (int y = 0; y < source.height(); ++y) {
-                const int fileRow = topDown ? y : source.height() - 1 - y;
-                for (int x = 0; x < width; ++x) {
-                    const QRgb p = source.pixel(x, y);
-                    char* at = pixels.data() + rowBytes * std::size_t(fileRow) + 3 * std::size_t(x);
-                    at[0] = char(qBlue(p));
-                    at[1] = char(qGreen(p));
-                    at[2] = char(qRed(p));
-                }
-            }
-            PackedPicture packed = PackedForBytes(Build({.width = width,
-                                                         .height = topDown ? -source.height() : source.height(),
-                                                         .bits = 24, .colorsUsed = 0, .pixels = pixels}));
-            EXPECT_GT(packed.PackedBytes(), 0u);
-            EXPECT_EQ(packed.Picture(), source);
-            EXPECT_EQ(packed.TakePicture(), source);
-        }
-    }
-
-    // A map of one colour waits in a sliver of its size.
-    const std::size_t rowBytes = (1149 * 3 + 3) / 4 * 4;
-    PackedPicture packed = PackedForBytes(Build({.width = 1149, .height = 741, .bits = 24, .colorsUsed = 0,
-                                                 .pixels = std::string(rowBytes * 741, '\x50')}));
-    EXPECT_LT(packed.PackedBytes(), rowBytes * 741 / 30);
-    EXPECT_EQ(packed.TakePicture().pixel(1148, 740), qRgb(0x50, 0x50, 0x50));
 }
 
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)

@@ -95,7 +95,8 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
             EXPECT_EQ(boxes.value(0).text.toStdString(), c.expected);
             EXPECT_EQ(boxes.value(0).title, "Talvane");
             EXPECT_EQ(boxes.value(0).icon, QMessageBox::Critical);
-            EXPECT_FALSE(form2.HoldsMap());
+            EXPECT_TRUE(form2.MapBitmap.isNull());
+            EXPECT_FALSE(form2.MapPending());
             EXPECT_TRUE(form2.Image1->picture().isNull());
         }
         EXPECT_TRUE(SameTables(g, reference));

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "map/TForm2.h"
 #include "map/TMapImage.h"
+#include "places/Loaders.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
 #include "support/pointer.h"
@@ -44,7 +45,7 @@ protected:
     {
         ASSERT_TRUE(image.save(QString::fromStdString(PicturePath()), "BMP"));
     }
-    std::string PicturePath() const { return folder.str() + "/ColorMap.bmp"; }
+    std::string PicturePath() const { return DataFilePath(folder.str(), "ColorMap.bmp"); }
 
     void SetAirfields(const std::vector<TAirfieldRec>& airfields)
     {
@@ -259,64 +260,92 @@ TEST_F(MapWindow, MarkersTakeTheirSidesColourAndCarryItOn)
         EXPECT_EQ(Row(shown, m.x - 6, m.x + 6, m.y), "." + c + "WWWWWW" + c + "..") << m.x << "," << m.y;
     }
     // Markers are drawn on the map picture itself.
-    EXPECT_EQ(form.MapPicture().pixel(35, 11), kBlue);
+    EXPECT_EQ(form.MapBitmap.pixel(35, 11), kBlue);
 }
 
-// A map of the window's size waits packed until the window is first shown,
-// then is widened for the screen: what is shown, markers included, must be
-// the map as drawn, and the map and the shown picture are one from then on.
-TEST_F(MapWindow, FirstShowKeepsTheMapAsDrawn)
+// A map is checked at start-up and read when the window is first shown:
+// what is shown then is the map as drawn, markers included, and the map and
+// the shown picture are one from then on.
+TEST_F(MapWindow, FirstShowReadsTheMapAsDrawn)
 {
-    // Runs of one colour, long and short, between pixels that all differ.
     QImage map(1149, 741, QImage::Format_RGB32);
     for (int y = 0; y < map.height(); ++y)
         for (int x = 0; x < map.width(); ++x)
-            map.setPixel(x, y, y % 3 == 0 ? qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256)
-                                          : qRgb(x / (1 + y % 200), 90, y % 256));
+            map.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 256));
     SavePicture(map);
     SetAirfields({{"Allied", "A", 0, 0, 40, 30}, {"Axis", "B", 0, 0, 1140, 735}});
     TForm2& form = Open();
-    ASSERT_TRUE(form.HoldsMap());
+    EXPECT_TRUE(form.MapPending());
     EXPECT_TRUE(form.MapBitmap.isNull());
     EXPECT_TRUE(form.Image1->picture().isNull());
-    const QImage before = form.MapPicture();
-    EXPECT_EQ(before.pixel(40, 26), kBlue);
-    EXPECT_EQ(before.pixel(1140, 731), kRed);
-    for (const QPoint p : {QPoint(600, 300), QPoint(0, 0), QPoint(1148, 740), QPoint(1148, 1), QPoint(3, 740)})
-        EXPECT_EQ(before.pixel(p), map.pixel(p)) << p.x() << "," << p.y();
 
-    EXPECT_EQ(Shown(form), before);
-    EXPECT_EQ(form.MapBitmap, before);
+    const QImage shown = Shown(form);
+    EXPECT_FALSE(form.MapPending());
+    EXPECT_EQ(shown.pixel(40, 26), kBlue);
+    EXPECT_EQ(shown.pixel(1140, 731), kRed);
+    for (const QPoint p : {QPoint(600, 300), QPoint(0, 0), QPoint(1148, 740), QPoint(1148, 1), QPoint(3, 740)})
+        EXPECT_EQ(shown.pixel(p), map.pixel(p)) << p.x() << "," << p.y();
+    EXPECT_EQ(form.MapBitmap, shown);
     EXPECT_EQ(form.Image1->picture().constBits(), form.MapBitmap.constBits());
-    EXPECT_EQ(form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+    EXPECT_EQ(form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
     form.hide();
 }
 
-// A 24-bit map gets its markers as it is read, a band of rows at a time;
-// any other kind is painted on whole. Markers that straddle the rows where
-// one band ends and the next begins, at every offset, must come out the same.
-TEST_F(MapWindow, MarkersOnMapsReadInBandsAsOnWholeOnes)
+// A map that is damaged or gone by the time the window is first shown is
+// reported over the map window, once; the window stays empty and still picks.
+TEST_F(MapWindow, MapDamagedAfterStartUpIsReportedOverTheWindow)
+{
+    SavePicture(Ground(120, 50));
+    TForm2& form = OpenShown();
+    form.hide();
+    ASSERT_TRUE(boxes.isEmpty());
+
+    program = std::make_unique<Program>();
+    form1 = &program->form1();
+    TForm2& fresh = program->form2();
+    ASSERT_TRUE(fresh.MapPending());
+    const std::string good = folder.Read("ColorMap.bmp");
+    folder.Write("ColorMap.bmp", good.substr(0, good.size() - 1));
+    ModalAnswerer answer;
+    form1->Button1Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    QTRY_COMPARE(answer.seen().size(), 1);
+    EXPECT_EQ(answer.seen()[0].text, "Stream read error.");
+    EXPECT_EQ(answer.seen()[0].parent, &fresh);
+    EXPECT_TRUE(fresh.Image1->picture().isNull());
+    EXPECT_TRUE(fresh.MapBitmap.isNull());
+
+    fresh.hide();
+    form1->Button1Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    QTest::mouseClick(fresh.Image1, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(form1->FromEdit->text(), "Selected From Map");
+    QTest::qWait(20);
+    EXPECT_EQ(answer.seen().size(), 1);
+}
+
+// Every kind of map gets the same markers: a 32-bit one is painted on as a
+// 24-bit one is.
+TEST_F(MapWindow, MarkersAreTheSameOnEveryKindOfMap)
 {
     QImage map(1149, 741, QImage::Format_RGB32);
     for (int y = 0; y < map.height(); ++y)
         for (int x = 0; x < map.width(); ++x)
             map.setPixel(x, y, (x / 7 + y / 5) % 3 ? kGround : qRgb(x % 256, y % 256, 60));
-    for (int shift = 0; shift < 3; ++shift) {
-        std::vector<TAirfieldRec> airfields;
-        for (int i = 0; i < AirfieldCapacity; ++i)
-            airfields.push_back({i % 3 == 0 ? "Allied" : i % 3 == 1 ? "Neutral" : "Axis", "A", 0, 0,
-                                 20 + 80 * i, 2 + 3 * i + shift + 40 * (i % 2) * 9});
-        SetAirfields(airfields);
-        QImage shown[2];
-        for (const bool whole : {false, true}) {
-            // Saved opaque but with an alpha channel, Qt writes 32 bits a pixel.
-            SavePicture(whole ? map.convertToFormat(QImage::Format_ARGB32) : map);
-            shown[whole] = Shown(Open());
-        }
-        ASSERT_EQ(shown[0].size(), QSize(1149, 741));
-        EXPECT_EQ(shown[0], shown[1]) << "shift " << shift;
-        EXPECT_NE(shown[0], map);
+    std::vector<TAirfieldRec> airfields;
+    for (int i = 0; i < AirfieldCapacity; ++i)
+        airfields.push_back({i % 3 == 0 ? "Allied" : i % 3 == 1 ? "Neutral" : "Axis", "A", 0, 0, 20 + 80 * i,
+                             2 + 3 * i + 40 * (i % 2) * 9});
+    SetAirfields(airfields);
+    QImage shown[2];
+    for (const bool wide : {false, true}) {
+        // Saved opaque but with an alpha channel, Qt writes 32 bits a pixel.
+        SavePicture(wide ? map.convertToFormat(QImage::Format_ARGB32) : map);
+        shown[wide] = Shown(Open());
     }
+    ASSERT_EQ(shown[0].size(), QSize(1149, 741));
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_NE(shown[0], map);
 }
 
 TEST_F(MapWindow, MarkersAreClippedToThePicture)
@@ -325,8 +354,7 @@ TEST_F(MapWindow, MarkersAreClippedToThePicture)
     SetAirfields({{"Allied", "Corner", 0, 0, 2, 2},
                   {"Axis", "Far corner", 0, 0, 798, 598},
                   {"Axis", "Off the picture", 0, 0, 802, 300}});
-    TForm2& form = Open();
-    const QImage& shown = form.Image1->picture();
+    const QImage shown = Shown(Open());
     ASSERT_EQ(shown.size(), QSize(1149, 741));
     EXPECT_EQ(Row(shown, 0, 8, 2), "WWWWWBB..");
     EXPECT_EQ(Column(shown, 2, 0, 8), "WWWWWBB..");
@@ -350,11 +378,11 @@ TEST_F(MapWindow, LargerPicturesShowTheirTopLeft)
             big.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
     SavePicture(big);
     TForm2& form = Open();
-    const QImage& shown = form.Image1->picture();
+    const QImage shown = Shown(form);
     ASSERT_EQ(shown.size(), QSize(1149, 741));
     for (const QPoint p : {QPoint(0, 0), QPoint(1148, 0), QPoint(0, 740), QPoint(1148, 740), QPoint(600, 300)})
         EXPECT_EQ(shown.pixel(p), big.pixel(p)) << p.x() << "," << p.y();
-    EXPECT_EQ(form.MapPicture().size(), QSize(1500, 1000));
+    EXPECT_EQ(form.MapBitmap.size(), QSize(1500, 1000));
 }
 
 TEST_F(MapWindow, EmptyPictureFileShowsPlainWhite)

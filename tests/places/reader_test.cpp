@@ -7,8 +7,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <sys/resource.h>
+#include <cstdio>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -146,18 +151,23 @@ TEST(Opening, ErrorsNameTheirCause)
     EXPECT_EQ(messageFor(dir.str() + "/missing.txt"), "File not found");
     EXPECT_EQ(messageFor(dir.str() + "/no-such-dir/missing.txt"), "Invalid filename");
     EXPECT_EQ(messageFor(dir.Write("plain", "x") + "/below-a-file.txt"), "Invalid filename");
-    EXPECT_EQ(messageFor("//" + dir.Write("rooted.txt", "x")), "opened");  // doubled separators are fine
+#ifndef _WIN32
+    // A data folder at the root gives a doubled separator; on Windows "//"
+    // would start a network path instead, and a root there is "C:\\".
+    EXPECT_EQ(messageFor("//" + dir.Write("rooted.txt", "x")), "opened");
 
     if (geteuid() != 0) {
         const std::string locked = dir.Write("locked.txt", "x");
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         EXPECT_EQ(messageFor(locked), "File access denied");
     }
+#endif
     EXPECT_EQ(OpenErrorMessage(EACCES, "/x"), "File access denied");
     EXPECT_EQ(OpenErrorMessage(EMFILE, "/x"), "Too many open files");
     EXPECT_EQ(OpenErrorMessage(EIO, "/x"), "I/O error 5");
 }
 
+#ifndef _WIN32
 TEST(Opening, TooManyOpenFiles)
 {
     TempDir dir;
@@ -167,29 +177,34 @@ TEST(Opening, TooManyOpenFiles)
     rlimit tight = old;
     tight.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<std::unique_ptr<PlaceReader>> open;
+    // Every descriptor the limit allows is taken, as by a program that
+    // leaks them; the reader then finds none left.
+    std::vector<std::FILE*> held;
+    while (std::FILE* f = std::fopen(path.c_str(), "rb"))
+        held.push_back(f);
     std::string message;
     try {
-        for (int i = 0; i < 32; ++i)
-            open.push_back(std::make_unique<PlaceReader>(path));
+        PlaceReader in(path);
     } catch (const LoadError& e) {
         message = e.what();
     }
-    open.clear();
+    for (std::FILE* f : held)
+        std::fclose(f);
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(message, "Too many open files");
 }
+#endif
 
-TEST(Opening, ADirectoryGivesAnIoErrorOnReading)
+// As reading one fails on Linux, on every system.
+TEST(Opening, ADirectoryGivesAnIoError)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "sub");
-    PlaceReader in((dir.path() / "sub").string());
     try {
-        in.ReadLine();
+        PlaceReader in(TempDir::Text(dir.path() / "sub"));
         FAIL();
     } catch (const LoadError& e) {
-        EXPECT_STREQ(e.what(), "I/O error 21");
+        EXPECT_EQ(e.what(), "I/O error " + std::to_string(EISDIR));
     }
 }
 

@@ -21,6 +21,7 @@ void ModalAnswerer::poll()
     s.title = box->windowTitle();
     s.text = box->text();
     s.icon = box->icon();
+    s.parent = box->parentWidget();
     for (QAbstractButton* b : box->buttons())
         s.buttons << b->text();
     seen_.append(s);

@@ -14,6 +14,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    const QWidget* parent = nullptr;
 };
 
 class ModalAnswerer {

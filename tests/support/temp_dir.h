@@ -1,8 +1,11 @@
 #pragma once
 // A folder of its own for each test, removed afterwards, with small helpers
-// to write the fixture files a test needs.
+// to write the fixture files a test needs. Its name is not ASCII, as a
+// player's folder may well not be, so every test that reads files proves
+// that such a name is found, opened and shown.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -12,7 +15,7 @@ public:
     {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
-                ("talvane-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+                (u8"talvane-test-Données-" + Utf8(std::to_string(rd()) + "-" + std::to_string(rd())));
         std::filesystem::create_directories(path_);
     }
     ~TempDir()
@@ -24,16 +27,31 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string str() const { return path_.string(); }
+    // Paths as the program holds them: UTF-8 text.
+    std::string str() const { return Text(path_); }
     const std::filesystem::path& path() const { return path_; }
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         const auto file = path_ / name;
         std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
+        return Text(file);
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static std::string Text(const std::filesystem::path& path)
+    {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
     }
 
 private:
+    static std::u8string Utf8(const std::string& ascii) { return std::u8string(ascii.begin(), ascii.end()); }
+
     std::filesystem::path path_;
 };
