@@ -24,7 +24,8 @@ version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null)" || tru
 [ -n "$version" ] || { say "qt6-base-dev-tools is not installed"; exit 1; }
 
 # What the program needs and the tests use; the rest is left out so the build
-# stays short. tabletevent needs wintab.h, which Debian's source lacks.
+# stays short. tabletevent needs wintab.h, which Debian's source lacks;
+# dynamicgl stays on without OpenGL unless told, and then does not compile.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -35,6 +36,7 @@ options=(
   -DFEATURE_network=OFF
   -DFEATURE_dbus=OFF
   -DFEATURE_opengl=OFF
+  -DFEATURE_dynamicgl=OFF
   -DFEATURE_vulkan=OFF
   -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF
