@@ -3,11 +3,12 @@
 # then the real program on a desktop (Xvfb and openbox), the Debian package
 # installed, started and purged, a short run of each fuzzer, and the whole
 # suite again built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/.
+# build-asan/; then Talvane for Windows, built and tested under wine.
 #   TALVANE_DESKTOP_TEST=0   skips the desktop test (tests/desktop/)
 #   TALVANE_PACKAGE_TEST=0   skips building, installing and purging the .deb
 #   TALVANE_FUZZ_SECONDS=0   skips the fuzzers (default 20 s each)
 #   TALVANE_SANITIZER_BUILD=0 skips the sanitizer build
+#   TALVANE_WINDOWS_TEST=0   skips the Windows build under wine
 # Every stage runs even after one has failed, so one failure hides no other;
 # a stage this machine cannot run says why and counts as skipped. The last
 # lines sum up, and the script fails if any stage did.
@@ -64,6 +65,15 @@ sanitized() {
 }
 if [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ]; then
   stage "the suite under AddressSanitizer and UBSan" sanitized
+fi
+
+# --- Windows: Talvane cross-built in build-win64/, its suite under wine, the
+# zip and the installer made and checked from outside (scripts/
+# cross-windows.sh). Qt for Windows is built once, about 15 minutes, and
+# kept in ~/.cache/talvane; skips itself where MinGW-w64 or wine cannot be
+# installed.
+if [ "${TALVANE_WINDOWS_TEST:-1}" != 0 ]; then
+  stage "Windows build under wine" "$root/scripts/cross-windows.sh" "$root/build-win64"
 fi
 
 echo "==== summary"
