@@ -12,6 +12,7 @@ namespace {
 
 template <class Arith>
 RouteTexts Texts(double fromX, double fromZ, double toX, double toZ) {
+  const typename Arith::Precision precision(fromX, fromZ, toX, toZ);
   RouteTexts texts;
   const HeadingResult heading =
       steps::ComputeHeading<Arith>(fromX, fromZ, toX, toZ);

@@ -99,6 +99,11 @@ inline bool operator>(const Mpfr64& a, double b) {
 
 struct Mpfr {
   using Value = Mpfr64;
+  // MPFR rounds as it is told, whatever the FPU is set to.
+  struct Precision {
+    template <class... Inputs>
+    explicit Precision(Inputs&...) {}
+  };
 
   static Value FromLongDouble(long double value) {
     Value result;

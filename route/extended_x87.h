@@ -19,8 +19,53 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "extended_x87.h needs long double to be the x87 80-bit "
               "extended type; elsewhere route/ uses extended_mpfr.h");
 
+// The x87 unit's precision and rounding are the thread's, and any code in
+// the process may change them: a DLL loaded into a Windows program (a video
+// or printer driver, an input method, a hook) can leave it rounding every
+// result to 53 or 24 bits, or upward, and the headings and times above would
+// then come out different. Each computation sets 64-bit precision and
+// rounding to nearest for its own duration, then gives the caller back its
+// control word.
+class X87Precision {
+ public:
+  // Precision control (bits 8-9) at 11, 64 bits; rounding control (bits
+  // 10-11) at 00, to nearest. The exception masks are left as they are.
+  static constexpr std::uint16_t kFields = 0x0F00;
+  static constexpr std::uint16_t kExtendedToNearest = 0x0300;
+
+  // The inputs go through memory after the control word is loaded, so no
+  // arithmetic on them can be scheduled before it.
+  template <class... Inputs>
+  explicit X87Precision(Inputs&... inputs) {
+    asm volatile("fnstcw %0" : "=m"(saved_));
+    const std::uint16_t wanted =
+        static_cast<std::uint16_t>((saved_ & ~kFields) | kExtendedToNearest);
+    changed_ = wanted != saved_;
+    if (changed_) asm volatile("fldcw %0" : : "m"(wanted) : "memory");
+    (ThroughMemory(inputs), ...);
+  }
+  // The results are in memory (the caller's) by now; the clobber keeps the
+  // stores before the caller's word is back.
+  ~X87Precision() {
+    if (changed_) asm volatile("fldcw %0" : : "m"(saved_) : "memory");
+  }
+  X87Precision(const X87Precision&) = delete;
+  X87Precision& operator=(const X87Precision&) = delete;
+
+ private:
+  template <class T>
+  static void ThroughMemory(T& value) {
+    asm volatile("" : "+m"(value));
+  }
+
+  std::uint16_t saved_ = 0;
+  bool changed_ = false;
+};
+
 struct X87 {
   using Value = long double;
+  // Held by every entry point for the length of a computation.
+  using Precision = X87Precision;
 
   static Value FromLongDouble(long double value) { return value; }
 

@@ -7,6 +7,7 @@ namespace talvane::route {
 
 HeadingResult ComputeHeading(double fromX, double fromZ, double toX,
                              double toZ) {
+  const Arithmetic::Precision precision(fromX, fromZ, toX, toZ);
   return steps::ComputeHeading<Arithmetic>(fromX, fromZ, toX, toZ);
 }
 

@@ -7,13 +7,17 @@
 #   fuzz        a short run of each fuzzer
 #   sanitizers  the ctest suite again under AddressSanitizer and UBSan
 #               (build-asan/)
+#   windows     Talvane for Windows built in build-win64/, its suite under
+#               wine, the zip and the installer made and checked from outside
+#               (scripts/cross-windows.sh; Qt for Windows is built once, about
+#               15 minutes, and kept in ~/.cache/talvane)
 #
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
 #
 # While working, `ctest --preset quick` (unit and window tests) takes seconds.
 # When every stage runs, these leave one out:
 #   TALVANE_DESKTOP_TEST=0   TALVANE_PACKAGE_TEST=0   TALVANE_FUZZ_SECONDS=0
-#   TALVANE_SANITIZER_BUILD=0
+#   TALVANE_SANITIZER_BUILD=0   TALVANE_WINDOWS_TEST=0
 # (TALVANE_FUZZ_SECONDS also sets the fuzzers' time, default 20 s each.)
 # Every stage runs even after one has failed, so one failure hides no other;
 # a stage this machine cannot run says why and counts as skipped. The last
@@ -35,7 +39,7 @@ stage() {
   esac
 }
 
-all_stages=(ctest desktop package fuzz sanitizers)
+all_stages=(ctest desktop package fuzz sanitizers windows)
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then
   wanted=("${all_stages[@]}")
@@ -43,6 +47,7 @@ if [ ${#wanted[@]} -eq 0 ]; then
   [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ] || wanted=("${wanted[@]/package/}")
   [ "${TALVANE_FUZZ_SECONDS:-20}" != 0 ] || wanted=("${wanted[@]/fuzz/}")
   [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ] || wanted=("${wanted[@]/sanitizers/}")
+  [ "${TALVANE_WINDOWS_TEST:-1}" != 0 ] || wanted=("${wanted[@]/windows/}")
 fi
 for w in "${wanted[@]}"; do
   [ -z "$w" ] || [[ " ${all_stages[*]} " == *" $w "* ]] ||
@@ -78,6 +83,9 @@ sanitized() {
   ctest_preset sanitizers
 }
 selected sanitizers && stage "the suite under AddressSanitizer and UBSan" sanitized
+
+# Skips itself where MinGW-w64 or wine cannot be installed.
+selected windows && stage "Windows build under wine" "$root/scripts/cross-windows.sh" "$root/build-win64"
 
 echo "==== summary"
 for s in "${passed[@]}"; do echo "passed:  $s"; done

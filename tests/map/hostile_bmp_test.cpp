@@ -78,8 +78,10 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
     for (const ManifestLine& c : manifest) {
         SCOPED_TRACE(c.file + ": " + c.what);
         ASSERT_TRUE(IsKnownMessage(c.expected)) << c.expected;
-        std::filesystem::copy_file(generated.path() / c.file, folder.path() / "ColorMap.bmp",
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Removed first: MinGW's copy_file leaves an existing file as it is,
+        // overwrite_existing or not.
+        std::filesystem::remove(folder.path() / "ColorMap.bmp");
+        std::filesystem::copy_file(generated.path() / c.file, folder.path() / "ColorMap.bmp");
 
         ModalAnswerer answer;
         Program program;

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Checks Talvane for Windows as a player gets it, under wine on Xvfb (with
+# the openbox window manager where it is installed), in a wine prefix made
+# afresh for the run:
+#   - the zip holds one folder, Talvane\, with exactly the DLLs the program
+#     and its plugins import, and a README with Windows line ends;
+#   - unzipped into a folder whose name is not ASCII, talvane.exe starts with
+#     no error box, lists the sample airfields, computes a route, and opens
+#     the map window (tests/windows/wine_checks.py drives it; a screenshot is
+#     saved);
+#   - the installer, run silently, installs for the user alone, with a
+#     Start-menu shortcut that starts the program on its data; its
+#     uninstaller, run silently, leaves nothing of it behind.
+# One line per check; exits 1 when one fails, 77 when the tools are missing.
+#   wine_test.sh <talvane-*-win64.zip> <talvane-*-win64-setup.exe> <folder for the run and the screenshot>
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+zip="$(realpath "$1")"
+setup="$(realpath "$2")"
+out="$(realpath "$3")"
+work="$out/wine-check"
+
+skip() { echo "wine checks skipped: $*"; exit 77; }
+for tool in wine wineserver wineboot Xvfb xdotool xwininfo xclip unzip python3 x86_64-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+failures=0
+check() {  # check <description> <command...>
+  local what=$1
+  shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+# Nothing of an earlier run or of the build's prefix can hide a file the
+# installer leaves. No menu entries on this machine from its shortcut, and
+# no offer to download Mono or Gecko into the prefix. The program must find
+# its DLLs by itself, so no WINEPATH.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+unset WINEPATH QT_QPA_PLATFORM QT_PLUGIN_PATH QT_SCALE_FACTOR
+
+pids=()
+cleanup() {
+  wineserver -k 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || skip "Xvfb did not start: $(tail -n 1 "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+else
+  echo "note: no openbox; the windows are checked without a window manager"
+fi
+
+timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || skip "wineboot failed: $(tail -n 3 "$work/wineboot.log")"
+timeout 120 wineserver -w
+
+# ---- the zip ------------------------------------------------------------------
+tops="$(unzip -Z1 "$zip" | cut -d/ -f1 | sort -u | tr '\n' ' ')"
+check "the zip holds one folder, Talvane (holds: $tops)" test "$tops" = "Talvane "
+
+folder="$work/Données Kormund"
+mkdir -p "$folder"
+unzip -q "$zip" -d "$folder"
+app="$folder/Talvane"
+
+# Every DLL imported by the program or a DLL or plugin beside it is there
+# or is Windows' own (in the prefix's system32); every DLL there is imported.
+# Names are compared without case, as Windows does.
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+declare -A system=()
+for dll in "$WINEPREFIX"/drive_c/windows/system32/*.dll; do
+  dll="${dll##*/}"
+  system["${dll,,}"]=1
+done
+missing="" unused=""
+mapfile -t modules < <(cd "$app" && find . -iname '*.exe' -o -iname '*.dll' | sed 's|^\./||' | sort)
+declare -A imported=() beside=()
+for module in "${modules[@]}"; do beside["${module,,}"]=1; done
+for module in "${modules[@]}"; do
+  while read -r dll; do
+    [ -n "$dll" ] || continue
+    imported["${dll,,}"]=1
+    case "${dll,,}" in api-ms-*|ext-ms-*) continue ;; esac  # API sets: names Windows maps to its own DLLs
+    [ -n "${beside[${dll,,}]:-}" ] || [ -n "${system[${dll,,}]:-}" ] || missing+=" $dll (by $module)"
+  done < <(imports "$app/$module")
+done
+for module in "${modules[@]}"; do
+  case "$module" in */*|*.exe) continue ;; esac
+  [ -n "${imported[${module,,}]:-}" ] || unused+=" $module"
+done
+check "every DLL the program and its plugins import is beside it or Windows' own${missing:+ (missing:$missing)}" test -z "$missing"
+check "no DLL beside it goes unused${unused:+ (unused:$unused)}" test -z "$unused"
+echo "     beside talvane.exe: ${modules[*]}"
+
+readme_lines=$(wc -l <"$app/README.txt")
+readme_crlf=$(grep -c $'\r$' "$app/README.txt")
+check "README.txt has Windows line ends ($readme_crlf of $readme_lines lines)" test "$readme_lines" = "$readme_crlf"
+
+# Started in its own folder, as a double-click in Explorer does.
+(cd "$app" && python3 "$here/wine_checks.py" --airfields "$app/Airfields.txt" --route \
+   --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe)
+[ $? = 0 ] || failures=$((failures + 1))
+wineserver -k 2>/dev/null
+timeout 60 wineserver -w
+
+# ---- the installer -------------------------------------------------------------
+# The prefix's files, but for the temporary folders (the uninstaller runs
+# from a copy of itself there) and wine's own bookkeeping.
+listing() {
+  (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -ipath '*/temp' -prune -o -print | sort)
+}
+listing >"$work/before.txt"
+unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+localappdata="$(unix_path '%LOCALAPPDATA%')"
+programs="$(unix_path '%APPDATA%')/Microsoft/Windows/Start Menu/Programs"
+installed="$localappdata/Programs/Talvane"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvane'
+
+timeout 120 wine "$setup" /S >"$work/setup.log" 2>&1
+timeout 120 wineserver -w
+check "the installer puts talvane.exe in %LOCALAPPDATA%\\Programs\\Talvane" test -f "$installed/talvane.exe"
+check "with the sample data beside it" test -f "$installed/Airfields.txt" -a -f "$installed/ColorMap.bmp"
+check "and a Start-menu shortcut" test -f "$programs/Talvane.lnk"
+check "and an uninstall entry under HKCU" \
+  bash -c "wine reg query '$key' /v UninstallString 2>/dev/null | grep -q Uninstall.exe"
+
+# The shortcut's "Start in" must be the folder with the data, or the
+# program starts with a "File not found." box and empty lists.
+python3 "$here/wine_checks.py" --airfields "$installed/Airfields.txt" --log "$work/talvane-installed.log" \
+  -- wine start /wait "$(winepath -w "$programs/Talvane.lnk")"
+[ $? = 0 ] || failures=$((failures + 1))
+wineserver -k 2>/dev/null
+timeout 60 wineserver -w
+
+timeout 120 wine "$installed/Uninstall.exe" /S >"$work/uninstall.log" 2>&1
+timeout 120 wineserver -w
+# The uninstaller runs on from its copy in the temporary folder.
+for _ in $(seq 50); do [ -e "$installed" ] || break; sleep 0.2; done
+check "the uninstaller removes the install folder" test ! -e "$installed"
+check "and the Start-menu shortcut" test ! -e "$programs/Talvane.lnk"
+check "and the uninstall entry" bash -c "! wine reg query '$key' >/dev/null 2>&1"
+listing >"$work/after.txt"
+left="$(diff "$work/before.txt" "$work/after.txt" | sed -n 's/^[<>] //p' | tr '\n' ' ')"
+check "and leaves the prefix's files as they were${left:+ (changed: $left)}" test -z "$left"
+
+echo "wine checks: $failures failed"
+[ "$failures" = 0 ]
