@@ -21,20 +21,51 @@
 
 namespace {
 
-constexpr int kClientWidth = 771;   // 779 x 635 outside, less a usual frame and title bar
+constexpr int kClientWidth = 771;  // 779 x 635 outside, less a usual frame and title bar
 constexpr int kClientHeight = 608;
 constexpr int kListItemHeight = 13;
 const QColor kSilver(192, 192, 192);
 
 // The 38 towns of the city list; item i picks record i of the town file.
 const char* const kCityItems[CityCapacity] = {
-    "Givet",       "Dinant",      "Namur",     "Huy",          "Libramont",           "Neufhateau",
-    "Bastogne",    "Beringen",    "Hasselt",   "St. Truiden",  "Liege",               "Marche",
-    "Sittard",     "Maastricht",  "Aachen",    "Verviers",     "Monschau",            "Spa",
-    "Malmedy",     "Werbemont",   "Trois Points", "St.Vith",   "Baraque De Fraiture", "Ortheville",
-    "Ettelbruck",  "Houffalize",  "Dasburg",   "Vianden",      "Bitburg",             "Duren",
-    "Koln",        "Bonn",        "Euskirchen", "Remagen",     "Mayen",               "Daun",
-    "Cochem",      "Koblenz",
+    "Givet",
+    "Dinant",
+    "Namur",
+    "Huy",
+    "Libramont",
+    "Neufhateau",
+    "Bastogne",
+    "Beringen",
+    "Hasselt",
+    "St. Truiden",
+    "Liege",
+    "Marche",
+    "Sittard",
+    "Maastricht",
+    "Aachen",
+    "Verviers",
+    "Monschau",
+    "Spa",
+    "Malmedy",
+    "Werbemont",
+    "Trois Points",
+    "St.Vith",
+    "Baraque De Fraiture",
+    "Ortheville",
+    "Ettelbruck",
+    "Houffalize",
+    "Dasburg",
+    "Vianden",
+    "Bitburg",
+    "Duren",
+    "Koln",
+    "Bonn",
+    "Euskirchen",
+    "Remagen",
+    "Mayen",
+    "Daun",
+    "Cochem",
+    "Koblenz",
 };
 
 QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
@@ -178,9 +209,9 @@ void TForm1::BuildLayout()
     KilometerEdit = edit("KilometerEdit", 328, 499, 121, 21, "0", false);
     Button1 = button("Button1", 99, 344, 118, 25, "Select From Map");
 
-    QWidget* tabOrder[] = {ComputeButton, FromEdit,  ToEdit,      AirfieldListBox, BridgeListBox, CloseButton,
-                           FromXEdit,     FromZEdit, ToXEdit,     ToZEdit,         ClearButton,   CityListBox,
-                           MPHEdit,       KormundTimeEdit, MilesEdit, KilometerEdit, Button1};
+    QWidget* tabOrder[] = {ComputeButton, FromEdit,        ToEdit,    AirfieldListBox, BridgeListBox, CloseButton,
+                           FromXEdit,     FromZEdit,       ToXEdit,   ToZEdit,         ClearButton,   CityListBox,
+                           MPHEdit,       KormundTimeEdit, MilesEdit, KilometerEdit,   Button1};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -188,10 +219,9 @@ void TForm1::BuildLayout()
     const struct {
         QLabel* label;
         QWidget* field;
-    } buddies[] = {{Label4, FromEdit},  {Label5, ToEdit},           {Label1, AirfieldListBox},
-                   {Label3, BridgeListBox}, {Label10, CityListBox},  {Label2, FromXEdit},
-                   {Label7, FromZEdit}, {Label8, ToXEdit},          {Label9, ToZEdit},
-                   {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
+    } buddies[] = {{Label4, FromEdit},      {Label5, ToEdit},    {Label1, AirfieldListBox},  {Label3, BridgeListBox},
+                   {Label10, CityListBox},  {Label2, FromXEdit}, {Label7, FromZEdit},        {Label8, ToXEdit},
+                   {Label9, ToZEdit},       {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
                    {Label15, KilometerEdit}};
     for (const auto& b : buddies)
         b.label->setBuddy(b.field);
@@ -352,10 +382,22 @@ void TForm1::TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coor
 }
 
 using talvane::route::Coordinate;
-void TForm1::FromXEditExit() { Guarded(this, [this] { TakeTypedPosition(FromXEdit, Coordinate::FromX); }); }
-void TForm1::FromZEditExit() { Guarded(this, [this] { TakeTypedPosition(FromZEdit, Coordinate::FromZ); }); }
-void TForm1::ToXEditExit() { Guarded(this, [this] { TakeTypedPosition(ToXEdit, Coordinate::ToX); }); }
-void TForm1::ToZEditExit() { Guarded(this, [this] { TakeTypedPosition(ToZEdit, Coordinate::ToZ); }); }
+void TForm1::FromXEditExit()
+{
+    Guarded(this, [this] { TakeTypedPosition(FromXEdit, Coordinate::FromX); });
+}
+void TForm1::FromZEditExit()
+{
+    Guarded(this, [this] { TakeTypedPosition(FromZEdit, Coordinate::FromZ); });
+}
+void TForm1::ToXEditExit()
+{
+    Guarded(this, [this] { TakeTypedPosition(ToXEdit, Coordinate::ToX); });
+}
+void TForm1::ToZEditExit()
+{
+    Guarded(this, [this] { TakeTypedPosition(ToZEdit, Coordinate::ToZ); });
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {

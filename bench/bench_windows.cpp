@@ -54,10 +54,7 @@ fs::path MakeTempFolder(const char* what)
     return p;
 }
 
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::string Padded(std::string name, std::size_t width)
 {
@@ -99,8 +96,7 @@ fs::path g_fullPlaces;  // the place files at full capacity
 
 // A box would wait for a click that never comes; one seen while building is
 // closed and the run refused, since the figures would be of the error path.
-template <class Build>
-void BuildOnceWithoutBoxes(const char* what, Build&& build)
+template <class Build> void BuildOnceWithoutBoxes(const char* what, Build&& build)
 {
     bool boxShown = false;
     QTimer watchdog;
@@ -183,8 +179,7 @@ void BM_ReadPlaceFilesRaw(benchmark::State& state)
     for (auto _ : state) {
         for (const std::string& f : files) {
             const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
+            while (::read(fd, buffer, sizeof buffer) > 0) {}
             ::close(fd);
         }
         benchmark::DoNotOptimize(buffer);
@@ -308,8 +303,7 @@ void BM_ComputeClick(benchmark::State& state)
     };
     const End routes[2][2] = {{airfield(0), bridge(g.BridgeCount - 1)}, {bridge(2), airfield(g.AirfieldCount - 1)}};
     int clicks = 0;
-    QMetaObject::Connection counting =
-        QObject::connect(form1.ComputeButton, &QPushButton::clicked, [&] { ++clicks; });
+    QMetaObject::Connection counting = QObject::connect(form1.ComputeButton, &QPushButton::clicked, [&] { ++clicks; });
     std::size_t turn = 0;
     for (auto _ : state) {
         const End(&route)[2] = routes[turn++ % 2];
@@ -432,8 +426,8 @@ struct Pair {
     const char* subject;
     const char* floor;
     const char* what;
-    double maxRatio;         // 0: no target on the ratio
-    double maxSubjectMicros; // 0: no target on the time itself
+    double maxRatio;  // 0: no target on the ratio
+    double maxSubjectMicros;  // 0: no target on the time itself
 };
 
 const Pair kPairs[] = {
@@ -468,8 +462,8 @@ public:
     bool PrintTable()
     {
         bool allMet = true;
-        std::printf("\n%-16s %12s   %-20s %12s %8s  %-22s %s\n", "subject", "median us", "floor", "median us",
-                    "ratio", "target", "what");
+        std::printf("\n%-16s %12s   %-20s %12s %8s  %-22s %s\n", "subject", "median us", "floor", "median us", "ratio",
+                    "target", "what");
         for (const Pair& p : kPairs) {
             const auto s = Median(p.subject);
             const auto f = Median(p.floor);

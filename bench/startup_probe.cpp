@@ -53,8 +53,7 @@ std::string WindowTitle(Display* dpy, Window w, Atom netWmName, Atom utf8)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
         data) {
         std::string title(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -149,8 +148,7 @@ int main(int argc, char** argv)
 
     // What the program does right after showing counts towards its peak.
     const double settleEnd = NowMs() + settleMs;
-    for (XEvent ev; NextEvent(dpy, ev, settleEnd);) {
-    }
+    for (XEvent ev; NextEvent(dpy, ev, settleEnd);) {}
     const long hwmKb = StatusKb(pid, "VmHWM");
 
     XEvent close{};

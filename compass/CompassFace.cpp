@@ -14,13 +14,10 @@ QPixmap LoadCompassFace(qreal devicePixelRatio)
     const int width = kCompassFaceWidth * scale;
     // The pixels stay where the program keeps them: a read-only image
     // shares them with the pixmap, which copies them only if written to.
-    QImage face(dense ? kCompassFacePixels2x : kCompassFacePixels, width, kCompassFaceHeight * scale,
-                width * 4, QImage::Format_RGB32);
+    QImage face(dense ? kCompassFacePixels2x : kCompassFacePixels, width, kCompassFaceHeight * scale, width * 4,
+                QImage::Format_RGB32);
     face.setDevicePixelRatio(scale);
     return QPixmap::fromImage(face);
 }
 
-QPixmap LoadCompassFace()
-{
-    return LoadCompassFace(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
-}
+QPixmap LoadCompassFace() { return LoadCompassFace(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0); }

@@ -38,31 +38,41 @@ struct SinCos {
 SinCos sinCosDegrees(int degrees)
 {
     constexpr long double kPi = 3.141592653589793238462643383279502884L;
-    const int d = (degrees % 360 + 360) % 360; // keeps huge headings accurate
+    const int d = (degrees % 360 + 360) % 360;  // keeps huge headings accurate
     const int within = d % 90;
     long double s;
     long double c;
     switch (within) {
-    case 0: s = 0.0L; c = 1.0L; break;
-    case 30: s = 0.5L; c = std::cos(within * kPi / 180.0L); break;
-    case 60: s = std::sin(within * kPi / 180.0L); c = 0.5L; break;
+    case 0:
+        s = 0.0L;
+        c = 1.0L;
+        break;
+    case 30:
+        s = 0.5L;
+        c = std::cos(within * kPi / 180.0L);
+        break;
+    case 60:
+        s = std::sin(within * kPi / 180.0L);
+        c = 0.5L;
+        break;
     default:
         s = std::sin(within * kPi / 180.0L);
         c = std::cos(within * kPi / 180.0L);
         break;
     }
     switch (d / 90) {
-    case 0: return {s, c};
-    case 1: return {c, -s};
-    case 2: return {-s, -c};
-    default: return {-c, s};
+    case 0:
+        return {s, c};
+    case 1:
+        return {c, -s};
+    case 2:
+        return {-s, -c};
+    default:
+        return {-c, s};
     }
 }
 
-qint64 truncated(long double v)
-{
-    return qint64(std::trunc(v));
-}
+qint64 truncated(long double v) { return qint64(std::trunc(v)); }
 
 int penWidth(int requested)
 {
@@ -71,17 +81,16 @@ int penWidth(int requested)
     return requested < 1 ? 1 : requested > kMaxPenWidth ? kMaxPenWidth : requested;
 }
 
-} // namespace
+}  // namespace
 
-CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength,
-                                       int centerCircleWidth)
+CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth)
 {
     const qint64 w = width;
     const qint64 h = height;
 
     // The inset comes from the width alone and serves both axes, so a
     // control that is not square gets a circle squashed to match.
-    const qint64 inset = kMargin + (w - 2 * kMargin - centerCircleWidth) / 2; // C++ truncates toward zero
+    const qint64 inset = kMargin + (w - 2 * kMargin - centerCircleWidth) / 2;  // C++ truncates toward zero
     const QPoint topLeft(saturate(inset), saturate(inset));
     const QPoint bottomRight(saturate(w - inset - 1), saturate(h - inset - 1));
 
@@ -98,8 +107,7 @@ CompassGeometry computeCompassGeometry(int width, int height, int heading, int n
     return g;
 }
 
-TCompass::TCompass(QWidget* parent)
-    : QWidget(parent)
+TCompass::TCompass(QWidget* parent) : QWidget(parent)
 {
     // Clicks belong to whatever lies beneath; the compass only shows.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -119,8 +127,7 @@ TCompass::TCompass(QWidget* parent)
         Qt::QueuedConnection);
 }
 
-template <class T>
-void TCompass::Assign(T& field, const T& value)
+template <class T> void TCompass::Assign(T& field, const T& value)
 {
     // Every property but the heading repaints only when its value changes.
     if (value == field)

@@ -2,7 +2,7 @@
 // The heading needle that sits over the compass face picture in the main
 // window. It paints only the centre circle and the needle; everything else
 // on screen is whatever lies beneath it, so it has no background of its own.
-#include "compass/CompassFace.h" // the picture the control is laid over
+#include "compass/CompassFace.h"  // the picture the control is laid over
 
 #include <QColor>
 #include <QPoint>
@@ -14,13 +14,12 @@ class QPaintEvent;
 // Where the circle and the needle land in a control of the given size.
 // Kept apart from the painting so the numbers can be checked exactly.
 struct CompassGeometry {
-    QRect circle; // right and bottom exclusive: width() == right - left
-    QPoint start; // pivot of the needle
-    QPoint end;   // tip of the needle; may lie outside the control
+    QRect circle;  // right and bottom exclusive: width() == right - left
+    QPoint start;  // pivot of the needle
+    QPoint end;  // tip of the needle; may lie outside the control
 };
 
-CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength,
-                                       int centerCircleWidth);
+CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth);
 
 class TCompass : public QWidget {
     Q_OBJECT
@@ -80,8 +79,7 @@ protected:
 
 private:
     void Invalidate();
-    template <class T>
-    void Assign(T& field, const T& value);
+    template <class T> void Assign(T& field, const T& value);
     void describeHeading();
 
     int heading_ = 90;

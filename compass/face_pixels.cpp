@@ -31,8 +31,10 @@ bool WriteFace(std::string& out, const char* name, const char* png, int scale, c
     const QSize expected(kCompassFaceWidth * scale, kCompassFaceHeight * scale);
     if (image.size() != expected)
         return Fail(png, QStringLiteral("%1x%2, the layout needs %3x%4")
-                             .arg(image.width()).arg(image.height())
-                             .arg(expected.width()).arg(expected.height()));
+                             .arg(image.width())
+                             .arg(image.height())
+                             .arg(expected.width())
+                             .arg(expected.height()));
     // The face is drawn opaque; a transparent one would need another format.
     if (image.hasAlphaChannel())
         return Fail(png, QStringLiteral("has an alpha channel"));

@@ -18,8 +18,7 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Runs one event handler; whatever it throws ends it and is shown in the
 // error box, so no exception ever reaches Qt's event loop.
-template <class Handler>
-void Guarded(QWidget* parent, Handler&& handler)
+template <class Handler> void Guarded(QWidget* parent, Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     bool decodeNow = true;
     try {
         decodeNow = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp")).decodeNow;
-    } catch (const BmpLoadError&) {
-    }
+    } catch (const BmpLoadError&) {}
     QImage image;
     if (!Decode(image)) {
         FUZZ_REQUIRE(decodeNow);

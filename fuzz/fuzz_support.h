@@ -20,10 +20,10 @@ namespace fuzz {
     std::abort();
 }
 
-#define FUZZ_REQUIRE(cond)        \
-    do {                          \
-        if (!(cond))              \
-            ::fuzz::Fail(#cond);  \
+#define FUZZ_REQUIRE(cond)                                                                                             \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::fuzz::Fail(#cond);                                                                                       \
     } while (0)
 
 // One folder per process, in memory where the machine has /dev/shm, so that
@@ -42,9 +42,10 @@ private:
     ScratchDir()
     {
         const char* given = std::getenv("TALVANE_FUZZ_TMP");
-        std::string base = given && *given                               ? given
-                           : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                       : std::filesystem::temp_directory_path().string();
+        std::string base = given && *given ? given
+                           : std::filesystem::is_directory("/dev/shm")
+                               ? "/dev/shm"
+                               : std::filesystem::temp_directory_path().string();
         std::string pattern = base + "/talvane-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             Fail("cannot create a scratch folder");

@@ -50,8 +50,8 @@ inline std::string Padded(const uint8_t* data, std::size_t size, std::size_t pad
     return bytes + input.substr(mark);
 }
 
-inline void Load(LoadResult& r, const char* fileName, void (*loader)(Globals&), const uint8_t* data,
-                 std::size_t size, std::size_t padding = 0)
+inline void Load(LoadResult& r, const char* fileName, void (*loader)(Globals&), const uint8_t* data, std::size_t size,
+                 std::size_t padding = 0)
 {
     r.g.DataDir = ScratchDir::Path();
     const std::string bytes = Padded(data, size, padding);

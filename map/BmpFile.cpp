@@ -127,7 +127,6 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     return PixelLayout{int32_t(width), int32_t(height), runLength, runLength || compression == kBitFields};
 }
 
-
 // Why the file could not be opened or read, in the words the user needs to
 // find it.
 BmpLoadError CannotOpen(const std::string& path, const FileAccessError& e)
@@ -142,7 +141,8 @@ BmpLoadError CannotOpen(const std::string& path, const FileAccessError& e)
 // so the file is never held whole beside its picture.
 class MapFile {
 public:
-    explicit MapFile(const std::string& path) try : input_(path) {
+    explicit MapFile(const std::string& path)
+    try : input_(path) {
         if (!device_.open(input_.Handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw BmpLoadError(kReadError);
     } catch (const FileAccessError& e) {

@@ -29,8 +29,7 @@ int LastError() { return errno != 0 ? errno : EIO; }
 
 FileAccessError::FileAccessError(int code, bool notAFile)
     : std::runtime_error(notAFile ? "not a file" : SystemReason(code)), code_(code), notAFile_(notAFile)
-{
-}
+{}
 
 std::string SystemReason(int code)
 {

@@ -10,10 +10,7 @@ std::string DataFilePath(const std::string& dataDir, const std::string& fileName
     return JoinPath(dataDir, fileName);
 }
 
-std::string CurrentDataDir()
-{
-    return CurrentDirectory();
-}
+std::string CurrentDataDir() { return CurrentDirectory(); }
 
 // A file that holds more places than its table, or a bridge number the table
 // has no record for, is refused with a message that says what to fix: a

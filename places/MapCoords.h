@@ -3,8 +3,8 @@
 #include <cstdint>
 
 inline constexpr double MapScaleX = 202.29268;  // game units per pixel column
-inline constexpr double MapScaleZ = 200.2;      // game units per pixel row
-inline constexpr int32_t MapBottomY = 740;      // the row at which Z is 0
+inline constexpr double MapScaleZ = 200.2;  // game units per pixel row
+inline constexpr int32_t MapBottomY = 740;  // the row at which Z is 0
 
 struct MapPixel {
     int32_t Column = 0;

@@ -11,13 +11,13 @@ namespace talvane::route::crosscheck {
 
 // Everything the main window shows of one route.
 struct RouteTexts {
-  std::string heading;  // the degrees, or the error text
-  std::string kilometres;
-  std::string miles;
-  std::string time;
-  std::string totalSeconds;
+    std::string heading;  // the degrees, or the error text
+    std::string kilometres;
+    std::string miles;
+    std::string time;
+    std::string totalSeconds;
 
-  bool operator==(const RouteTexts&) const = default;
+    bool operator==(const RouteTexts&) const = default;
 };
 
 RouteTexts WithX87(double fromX, double fromZ, double toX, double toZ);
@@ -28,10 +28,9 @@ RouteTexts WithMpfr(double fromX, double fromZ, double toX, double toZ);
 // whether they still do after both are stored as double. Neither need show
 // in a text, but they are where the two paths can part.
 struct ArcTangentDifference {
-  bool extended = false;
-  bool stored = false;
+    bool extended = false;
+    bool stored = false;
 };
-ArcTangentDifference CompareArcTangents(double fromX, double fromZ,
-                                        double toX, double toZ);
+ArcTangentDifference CompareArcTangents(double fromX, double fromZ, double toX, double toZ);
 
 }  // namespace talvane::route::crosscheck

@@ -10,23 +10,22 @@ namespace talvane::route {
 // a flight at 250 mph takes over it, with the texts the route
 // window shows.
 struct FlightTime {
-  double metres = 0;
-  double feet = 0;
-  double seconds = 0;  // before splitting into hours, minutes and seconds
+    double metres = 0;
+    double feet = 0;
+    double seconds = 0;  // before splitting into hours, minutes and seconds
 
-  std::int32_t hours = 0;
-  std::int32_t minutes = 0;
-  std::int64_t secondsPart = 0;  // rounded half to even; may read 60
-  std::int64_t totalSeconds = 0;
+    std::int32_t hours = 0;
+    std::int32_t minutes = 0;
+    std::int64_t secondsPart = 0;  // rounded half to even; may read 60
+    std::int64_t totalSeconds = 0;
 
-  std::string kilometresText;    // "402.34"
-  std::string milesText;         // "250.00"
-  std::string timeText;          // "0 hr. 59 min. 60 sec."
-  std::string totalSecondsText;  // "3600"
+    std::string kilometresText;  // "402.34"
+    std::string milesText;  // "250.00"
+    std::string timeText;  // "0 hr. 59 min. 60 sec."
+    std::string totalSecondsText;  // "3600"
 };
 
-FlightTime ComputeFlightTime(double fromX, double fromZ, double toX,
-                             double toZ,
+FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
                              std::string_view decimalSeparator = ".");
 
 // Fixed-point text with two decimals. The value is first rounded to 18
@@ -35,7 +34,6 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX,
 // A value that rounds to zero shows "0.00" without a minus sign. The value
 // is taken to the route arithmetic's 64-bit significand first (a no-op where
 // long double is the x87 type).
-std::string FormatTwoDecimals(long double value,
-                              std::string_view decimalSeparator);
+std::string FormatTwoDecimals(long double value, std::string_view decimalSeparator);
 
 }  // namespace talvane::route

@@ -29,51 +29,51 @@ enum class Coordinate { FromX, FromZ, ToX, ToZ };
 enum class ComputeButton { Unchanged, Enable, Disable };
 
 struct Picked {
-  RouteEnd end;  // the end whose name and position fields show the pick
-  std::int32_t x = 0;
-  std::int32_t z = 0;
-  ComputeButton compute = ComputeButton::Unchanged;
+    RouteEnd end;  // the end whose name and position fields show the pick
+    std::int32_t x = 0;
+    std::int32_t z = 0;
+    ComputeButton compute = ComputeButton::Unchanged;
 };
 
 struct Computed {
-  // Empty when Compute did nothing: half a route, or the heading failed.
-  std::optional<FlightTime> flightTime;
-  // Set only when the heading was worked out anew; otherwise the compass
-  // and the label keep the last one.
-  std::optional<int> heading;
-  // The failure that ended Compute before anything was shown (both ends at
-  // one place); the route stays ready, so the next Compute fails alike.
-  std::string_view error;
+    // Empty when Compute did nothing: half a route, or the heading failed.
+    std::optional<FlightTime> flightTime;
+    // Set only when the heading was worked out anew; otherwise the compass
+    // and the label keep the last one.
+    std::optional<int> heading;
+    // The failure that ended Compute before anything was shown (both ends at
+    // one place); the route stays ready, so the next Compute fails alike.
+    std::string_view error;
 };
 
 class Route {
- public:
-  explicit Route(Globals& globals) : g_(globals) {}
+public:
+    explicit Route(Globals& globals) : g_(globals) {}
 
-  // The reset at the end of a normal start-up; the positions stay as they
-  // are (zero at program start).
-  ComputeButton StartUp();
+    // The reset at the end of a normal start-up; the positions stay as they
+    // are (zero at program start).
+    ComputeButton StartUp();
 
-  // The next end of the route at (x, z): From on the first pick of a pair,
-  // To on the second, which makes the route ready for a heading.
-  Picked Pick(std::int32_t x, std::int32_t z);
+    // The next end of the route at (x, z): From on the first pick of a pair,
+    // To on the second, which makes the route ready for a heading.
+    Picked Pick(std::int32_t x, std::int32_t z);
 
-  // No route at all: positions zero, no pick made. The window also empties
-  // the route's fields and the heading and turns the compass back to 0.
-  ComputeButton Clear();
+    // No route at all: positions zero, no pick made. The window also empties
+    // the route's fields and the heading and turns the compass back to 0.
+    ComputeButton Clear();
 
-  // A coordinate typed into its field and left. Only Ok writes it; nothing
-  // else of the route changes, whatever the text.
-  TypedPositionStatus Type(Coordinate coordinate, std::string_view text);
+    // A coordinate typed into its field and left. Only Ok writes it; nothing
+    // else of the route changes, whatever the text.
+    TypedPositionStatus Type(Coordinate coordinate, std::string_view text);
 
-  // Heading (while the route is ready), distance and flight time from the
-  // current positions, picked or typed.
-  Computed Compute(std::string_view decimalSeparator);
+    // Heading (while the route is ready), distance and flight time from the
+    // current positions, picked or typed.
+    Computed Compute(std::string_view decimalSeparator);
 
- private:
-  std::int32_t& Variable(Coordinate coordinate);
+private:
+    std::int32_t& Variable(Coordinate coordinate);
 
-  Globals& g_;
+    Globals& g_;
 };
 
 }  // namespace talvane::route

@@ -7,21 +7,19 @@
 namespace talvane::route {
 
 // Messages the window shows for a rejected coordinate.
-inline constexpr std::string_view kInvalidNumericalFormat =
-    "Invalid Numerical Format";
-inline constexpr std::string_view kNotAValidIntegerTemplate =
-    "'%s' is not a valid integer value";
+inline constexpr std::string_view kInvalidNumericalFormat = "Invalid Numerical Format";
+inline constexpr std::string_view kNotAValidIntegerTemplate = "'%s' is not a valid integer value";
 
 enum class TypedPositionStatus {
-  Empty,             // nothing typed: leave the route alone
-  InvalidCharacter,  // anything but the digits 0-9, signs included
-  TooLarge,          // digits only, but above 2147483647
-  Ok,
+    Empty,  // nothing typed: leave the route alone
+    InvalidCharacter,  // anything but the digits 0-9, signs included
+    TooLarge,  // digits only, but above 2147483647
+    Ok,
 };
 
 struct TypedPosition {
-  TypedPositionStatus status = TypedPositionStatus::Empty;
-  std::int32_t value = 0;  // meaningful only for Ok
+    TypedPositionStatus status = TypedPositionStatus::Empty;
+    std::int32_t value = 0;  // meaningful only for Ok
 };
 
 // A coordinate typed into the route window. Map coordinates are never

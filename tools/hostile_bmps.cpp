@@ -65,8 +65,10 @@ void AddEveryCut(CaseList& list, const std::string& stem, const std::string& pic
                  std::size_t tableEnd)
 {
     for (std::size_t n = 0; n < picture.size(); ++n) {
-        const char* where = n < 14 ? "file header" : n < infoEnd ? "info header" : n < tableEnd ? "colour table"
-                                                                                                  : "pixel rows";
+        const char* where = n < 14         ? "file header"
+                            : n < infoEnd  ? "info header"
+                            : n < tableEnd ? "colour table"
+                                           : "pixel rows";
         list.Add("cut-" + stem + "-" + Number(n, 3) + ".bmp",
                  stem + " picture cut after " + std::to_string(n) + " bytes (" + (n == 0 ? "empty" : where) + ")",
                  Cut(picture, n), n == 0 ? kBmpNoBox : kBmpReadError);
@@ -109,7 +111,9 @@ std::vector<HostileBmp> HostileBmps()
         {"intact-win-24bit.bmp", "24-bit 5x3", rgb24},
         {"intact-win-32bit-fields.bmp", "32-bit bit fields 5x3", fields32},
         {"intact-os2v2-8bit.bmp", "OS/2 2.x 64-byte header, 8-bit", {.headerSize = 64}},
-        {"intact-v4-24bit.bmp", "Windows 4 header, 24-bit", {.headerSize = 108, .width = 5, .bits = 24, .colorsUsed = 0}},
+        {"intact-v4-24bit.bmp",
+         "Windows 4 header, 24-bit",
+         {.headerSize = 108, .width = 5, .bits = 24, .colorsUsed = 0}},
         {"intact-v5-24bit.bmp", "Windows 5 header, 24-bit", v5},
         {"intact-rle8.bmp", "RLE8 8x4", Rle8(Rle8Rows())},
         {"intact-rle4.bmp", "RLE4 8x4", Rle4(Rle4Rows())},
@@ -120,9 +124,10 @@ std::vector<HostileBmp> HostileBmps()
     // ---- cut short at every offset
     AddEveryCut(list, "win-8bit", win8Bytes, 14 + 40, 14 + 40 + 16);
     AddEveryCut(list, "core-1bit", core1Bytes, 14 + 12, 14 + 12 + 6);
-    for (const std::size_t n : {std::size_t(14 + 20), std::size_t(14 + 64), std::size_t(14 + 108), std::size_t(14 + 123)})
-        list.Add("cut-v5-24bit-" + Number(n, 3) + ".bmp",
-                 "Windows 5 header cut after " + std::to_string(n) + " bytes", Cut(v5Bytes, n), readError);
+    for (const std::size_t n :
+         {std::size_t(14 + 20), std::size_t(14 + 64), std::size_t(14 + 108), std::size_t(14 + 123)})
+        list.Add("cut-v5-24bit-" + Number(n, 3) + ".bmp", "Windows 5 header cut after " + std::to_string(n) + " bytes",
+                 Cut(v5Bytes, n), readError);
     list.Add("cut-os2v2-in-header.bmp", "OS/2 2.x 64-byte header cut after 60 of its bytes",
              Cut(Build({.headerSize = 64}), 14 + 60), readError);
     list.Add("cut-fields-in-masks.bmp", "bit fields, file ends inside the colour masks",
@@ -134,15 +139,16 @@ std::vector<HostileBmp> HostileBmps()
     list.Add("magic-MB.bmp", "signature bytes swapped", With16(win8Bytes, 0, 'M' | 'B' << 8), notValid);
     list.Add("magic-bm.bmp", "signature in lower case", With16(win8Bytes, 0, 'b' | 'm' << 8), notValid);
     list.Add("magic-zeros.bmp", "82 zero bytes", zeros, notValid);
-    list.Add("magic-png.bmp", "a PNG signature", Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) + zeros, notValid);
+    list.Add("magic-png.bmp", "a PNG signature", Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) + zeros,
+             notValid);
     list.Add("magic-text.bmp", "a text file", "Kormund map of the Ardennes\r\n", notValid);
     list.Add("magic-x.bmp", "one byte, not B", "x", notValid);
     list.Add("magic-M.bmp", "one byte, M", "M", notValid);
 
     // ---- info header sizes no reader knows, and known ones the file lacks
     for (const uint32_t size : {0u, 1u, 11u, 13u, 16u, 39u, 41u, 52u, 56u, 100u, 0x10000028u, 0xffffffffu})
-        list.Add("header-size-" + std::to_string(size) + ".bmp",
-                 "info header size " + std::to_string(size), With32(win8Bytes, kHeaderSizeAt, size), notValid);
+        list.Add("header-size-" + std::to_string(size) + ".bmp", "info header size " + std::to_string(size),
+                 With32(win8Bytes, kHeaderSizeAt, size), notValid);
     for (const uint32_t size : {64u, 108u, 124u})
         list.Add("header-size-" + std::to_string(size) + "-missing.bmp",
                  "info header size " + std::to_string(size) + " on a file written with 40",
@@ -207,17 +213,16 @@ std::vector<HostileBmp> HostileBmps()
 
     // ---- compressions that do not exist, or do not fit the bit count
     for (const uint32_t compression : {4u, 5u, 6u, 11u, 0x80000000u, 0xffffffffu})
-        list.Add("compression-" + std::to_string(compression) + ".bmp",
-                 "compression " + std::to_string(compression), With32(win8Bytes, kCompressionAt, compression),
-                 notValid);
+        list.Add("compression-" + std::to_string(compression) + ".bmp", "compression " + std::to_string(compression),
+                 With32(win8Bytes, kCompressionAt, compression), notValid);
     const struct {
         const char* file;
         uint32_t bits;
         uint32_t compression;
     } mismatches[] = {
-        {"mismatch-rle8-on-1bit.bmp", 1, kRle8},   {"mismatch-rle8-on-4bit.bmp", 4, kRle8},
-        {"mismatch-rle8-on-24bit.bmp", 24, kRle8}, {"mismatch-rle4-on-8bit.bmp", 8, kRle4},
-        {"mismatch-rle4-on-24bit.bmp", 24, kRle4}, {"mismatch-fields-on-1bit.bmp", 1, kBitFields},
+        {"mismatch-rle8-on-1bit.bmp", 1, kRle8},        {"mismatch-rle8-on-4bit.bmp", 4, kRle8},
+        {"mismatch-rle8-on-24bit.bmp", 24, kRle8},      {"mismatch-rle4-on-8bit.bmp", 8, kRle4},
+        {"mismatch-rle4-on-24bit.bmp", 24, kRle4},      {"mismatch-fields-on-1bit.bmp", 1, kBitFields},
         {"mismatch-fields-on-8bit.bmp", 8, kBitFields}, {"mismatch-fields-on-24bit.bmp", 24, kBitFields},
     };
     for (const auto& m : mismatches)
@@ -229,8 +234,8 @@ std::vector<HostileBmp> HostileBmps()
     for (const uint32_t colors : {257u, 65536u, 0x7fffffffu, 0xffffffffu})
         list.Add("colors-" + std::to_string(colors) + ".bmp", std::to_string(colors) + " colours claimed",
                  With32(win8Bytes, kColorsUsedAt, colors), notValid);
-    list.Add("colors-256-of-4-present.bmp", "256 colours claimed, 4 in the file",
-             With32(win8Bytes, kColorsUsedAt, 256), readError);
+    list.Add("colors-256-of-4-present.bmp", "256 colours claimed, 4 in the file", With32(win8Bytes, kColorsUsedAt, 256),
+             readError);
     list.Add("colors-implied-256-of-4-present.bmp", "no count, so 256 colours, 4 in the file",
              Build({.colorsUsed = 0, .tableEntries = 4}), readError);
     list.Add("colors-200-on-1bit.bmp", "1-bit picture claiming 200 colours, 2 in the file",
@@ -271,8 +276,8 @@ std::vector<HostileBmp> HostileBmps()
     list.Add("rows-32bit-top-down-two-of-three.bmp", "32-bit top row first, two rows of three",
              Build({.width = 5, .height = -3, .bits = 32, .colorsUsed = 0, .pixels = std::string(40, '\x20')}),
              readError);
-    list.Add("rows-fields-half.bmp", "32-bit bit fields, half the rows",
-             Cut(fields32Bytes, fields32Bytes.size() - 30), readError);
+    list.Add("rows-fields-half.bmp", "32-bit bit fields, half the rows", Cut(fields32Bytes, fields32Bytes.size() - 30),
+             readError);
     list.Add("rows-16bit-one-short.bmp", "16-bit, last row one byte short",
              Build({.width = 5, .bits = 16, .colorsUsed = 0, .pixels = std::string(35, '\x33')}), readError);
     list.Add("rows-core-24bit-short.bmp", "OS/2 1.x 24-bit, rows cut",
@@ -338,8 +343,8 @@ std::vector<HostileBmp> HostileBmps()
          Rle8(Bytes({0, 2, 7, 0, 255, 1, 0, 1})), none},
         {"rle8-literal-past-row.bmp", "RLE8, 255 literal pixels on an 8-pixel row",
          Rle8(Bytes({0, 255}) + std::string(256, '\x01') + Bytes({0, 1})), none},
-        {"rle8-literal-past-file.bmp", "RLE8, 64 literal pixels of which the file holds 2",
-         Rle8(Bytes({0, 64, 1, 1})), notValid},
+        {"rle8-literal-past-file.bmp", "RLE8, 64 literal pixels of which the file holds 2", Rle8(Bytes({0, 64, 1, 1})),
+         notValid},
         {"rle8-no-end-code.bmp", "RLE8, one row and no end code", Rle8(Bytes({8, 1, 0, 0})), none},
         {"rle8-too-many-rows.bmp", "RLE8, twelve rows on a 4-row picture",
          Rle8(Rle8Rows().substr(0, 24) + Rle8Rows().substr(0, 24) + Rle8Rows()), none},
@@ -349,29 +354,66 @@ std::vector<HostileBmp> HostileBmps()
         {"rle8-odd-literal-unpadded.bmp", "RLE8, 3 literal pixels, pad byte missing", Rle8(Bytes({0, 3, 1, 1, 1})),
          none},
         {"rle8-claimed-past-file.bmp", "RLE8, data size 5000 claimed, 26 present",
-         [] { Layout l = Rle8(Rle8Rows()); l.dataSize = 5000; return l; }(), readError},
+         [] {
+             Layout l = Rle8(Rle8Rows());
+             l.dataSize = 5000;
+             return l;
+         }(),
+         readError},
         {"rle8-no-stream.bmp", "RLE8, no data at all", Rle8(""), readError},
         {"rle8-one-byte.bmp", "RLE8, one byte of data", Rle8(Bytes({0})), readError},
         {"rle8-top-down.bmp", "RLE8 stored top row first",
-         [] { Layout l = Rle8(Rle8Rows()); l.height = -4; return l; }(), notValid},
+         [] {
+             Layout l = Rle8(Rle8Rows());
+             l.height = -4;
+             return l;
+         }(),
+         notValid},
         {"rle8-16777217x1.bmp", "RLE8, one column past the limit",
-         [] { Layout l = Rle8(Bytes({0, 1})); l.width = 16777217; l.height = 1; return l; }(),
+         [] {
+             Layout l = Rle8(Bytes({0, 1}));
+             l.width = 16777217;
+             l.height = 1;
+             return l;
+         }(),
          BmpTooLarge(16777217, 1)},
         {"rle8-4096x4096-end-only.bmp", "RLE8 at the limit, only the end code",
-         [] { Layout l = Rle8(Bytes({0, 1})); l.width = 4096; l.height = 4096; return l; }(), none},
+         [] {
+             Layout l = Rle8(Bytes({0, 1}));
+             l.width = 4096;
+             l.height = 4096;
+             return l;
+         }(),
+         none},
         {"rle8-16777216x1-run-past.bmp", "RLE8 one row at the limit, runs of 255 past its end",
-         [] { Layout l = Rle8(std::string(4000, '\xff')); l.width = 16777216; l.height = 1; return l; }(), none},
+         [] {
+             Layout l = Rle8(std::string(4000, '\xff'));
+             l.width = 16777216;
+             l.height = 1;
+             return l;
+         }(),
+         none},
         {"rle4-run-past-row.bmp", "RLE4, a run of 255 on an 8-pixel row", Rle4(Bytes({255, 0x11, 0, 0, 0, 1})), none},
         {"rle4-literal-past-row.bmp", "RLE4, 255 literal pixels on an 8-pixel row",
          Rle4(Bytes({0, 255}) + std::string(128, '\x11') + Bytes({0, 1})), none},
-        {"rle4-literal-past-file.bmp", "RLE4, 64 literal pixels of which the file holds 2",
-         Rle4(Bytes({0, 64, 0x11})), none},
+        {"rle4-literal-past-file.bmp", "RLE4, 64 literal pixels of which the file holds 2", Rle4(Bytes({0, 64, 0x11})),
+         none},
         {"rle4-delta-past-picture.bmp", "RLE4, a jump of 255 right and 255 up, then a run",
          Rle4(Bytes({0, 2, 255, 255, 200, 0x11, 0, 1})), none},
         {"rle4-claimed-past-file.bmp", "RLE4, data size 5000 claimed",
-         [] { Layout l = Rle4(Rle4Rows()); l.dataSize = 5000; return l; }(), readError},
+         [] {
+             Layout l = Rle4(Rle4Rows());
+             l.dataSize = 5000;
+             return l;
+         }(),
+         readError},
         {"rle4-top-down.bmp", "RLE4 stored top row first",
-         [] { Layout l = Rle4(Rle4Rows()); l.height = -4; return l; }(), notValid},
+         [] {
+             Layout l = Rle4(Rle4Rows());
+             l.height = -4;
+             return l;
+         }(),
+         notValid},
     };
     for (const auto& r : runs)
         list.Add(r.file, r.what, Build(r.layout), r.expected);

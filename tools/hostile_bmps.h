@@ -20,8 +20,8 @@ inline constexpr const char* kBmpNoBox = "none";
 std::string BmpTooLarge(long long width, long long height);
 
 struct HostileBmp {
-    std::string file;      // name in the folder, unique
-    std::string what;      // what is wrong with it, in a few words
+    std::string file;  // name in the folder, unique
+    std::string what;  // what is wrong with it, in a few words
     std::string bytes;
     std::string expected;  // the box's text, or kBmpNoBox
 };

@@ -160,8 +160,7 @@ void drawRecess(QPainter& p)
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(kRecess.left() + 3, kRecess.bottom() - 0.6),
                QPointF(kRecess.right() - 2, kRecess.bottom() - 0.6));
-    p.drawLine(QPointF(kRecess.right() - 0.6, kRecess.top() + 4),
-               QPointF(kRecess.right() - 0.6, kRecess.bottom() - 2));
+    p.drawLine(QPointF(kRecess.right() - 0.6, kRecess.top() + 4), QPointF(kRecess.right() - 0.6, kRecess.bottom() - 2));
     p.restore();
 
     // A thin dark edge where the bezel top breaks into the recess.
@@ -175,7 +174,7 @@ void drawDial(QPainter& p)
     QPainterPath disc;
     disc.addEllipse(kDialCentre, kDialRadius, kDialRadius);
     p.save();
-    p.setClipRect(kRecess); // the dial nearly touches the walls; keep its shadow inside
+    p.setClipRect(kRecess);  // the dial nearly touches the walls; keep its shadow inside
     softShadow(p, disc, QPointF(0.5, 1.5), 2, 120);
     p.restore();
 
@@ -299,7 +298,7 @@ QImage drawFace(int scale)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

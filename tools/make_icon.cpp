@@ -20,20 +20,20 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPointF>
-#include <QList>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QTextStream>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -60,7 +60,7 @@ struct Shape {
 };
 
 struct Style {
-    double tileInset;   // margin between the frame and the tile
+    double tileInset;  // margin between the frame and the tile
     double tileRadius;
     double borderWidth;
     double dialRadius;
@@ -68,7 +68,7 @@ struct Style {
     double needleLength;
     double needleHalfWidth;
     double hubRadius;
-    bool detail;        // grid lines and the four ticks
+    bool detail;  // grid lines and the four ticks
 };
 
 constexpr Style kLarge{32, 80, 16, 158, 20, 140, 42, 17, true};
@@ -108,22 +108,21 @@ std::vector<Shape> buildIcon(const Style& st)
 {
     std::vector<Shape> shapes;
     const QPainterPath outer = roundedSquare(st.tileInset, st.tileRadius);
-    const QPainterPath land = roundedSquare(st.tileInset + st.borderWidth,
-                                            std::max(0.0, st.tileRadius - st.borderWidth));
+    const QPainterPath land =
+        roundedSquare(st.tileInset + st.borderWidth, std::max(0.0, st.tileRadius - st.borderWidth));
     shapes.push_back({outer, kBorder});
     shapes.push_back({land, kLand});
 
     // Upland in the north-east corner, as on the sample map east of the Rhine.
-    shapes.push_back({land.intersected(polygon({{250, 0}, {512, 0}, {512, 300}, {420, 250},
-                                                {360, 170}, {300, 120}})),
-                      kHills});
+    shapes.push_back(
+        {land.intersected(polygon({{250, 0}, {512, 0}, {512, 300}, {420, 250}, {360, 170}, {300, 120}})), kHills});
 
     if (st.detail) {
         for (double at : {kFrame / 3, 2 * kFrame / 3}) {
-            shapes.push_back({land.intersected(polygon({{at - 3, 0}, {at + 3, 0}, {at + 3, kFrame}, {at - 3, kFrame}})),
-                              kGrid});
-            shapes.push_back({land.intersected(polygon({{0, at - 3}, {kFrame, at - 3}, {kFrame, at + 3}, {0, at + 3}})),
-                              kGrid});
+            shapes.push_back(
+                {land.intersected(polygon({{at - 3, 0}, {at + 3, 0}, {at + 3, kFrame}, {at - 3, kFrame}})), kGrid});
+            shapes.push_back(
+                {land.intersected(polygon({{0, at - 3}, {kFrame, at - 3}, {kFrame, at + 3}, {0, at + 3}})), kGrid});
         }
     }
 
@@ -147,10 +146,10 @@ std::vector<Shape> buildIcon(const Style& st)
             const double b = 90.0 * k;
             const double depth = k == 0 ? 40 : 26;
             const double half = k == 0 ? 16 : 10;
-            shapes.push_back({polygon({onBearing(c, b - half * 180 / (kPi * inner), inner),
-                                       onBearing(c, b + half * 180 / (kPi * inner), inner),
-                                       onBearing(c, b, inner - depth)}),
-                              k == 0 ? kNorth : kInk});
+            shapes.push_back(
+                {polygon({onBearing(c, b - half * 180 / (kPi * inner), inner),
+                          onBearing(c, b + half * 180 / (kPi * inner), inner), onBearing(c, b, inner - depth)}),
+                 k == 0 ? kNorth : kInk});
         }
     }
 
@@ -254,7 +253,7 @@ bool writeText(const QString& path, const QString& text)
     return f.write(bytes) == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -30,10 +30,7 @@ using geo::LatLon;
 constexpr int W = kMapWidth;
 constexpr int H = kMapHeight;
 
-QPointF toPixel(LatLon p)
-{
-    return {pixelX(metresX(p.lon)), pixelY(metresZ(p.lat))};
-}
+QPointF toPixel(LatLon p) { return {pixelX(metresX(p.lon)), pixelY(metresZ(p.lat))}; }
 
 double pixelsPerKm() { return 1000.0 / kMetresPerColumn; }
 
@@ -43,7 +40,8 @@ double pixelsPerKm() { return 1000.0 / kMetresPerColumn; }
 // byte for byte on every machine and every run.
 double lattice(int x, int y, std::uint32_t seed)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -86,10 +84,7 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 // Coverage of the upland polygon, softened so the plain fades into the
 // hills over a few kilometres instead of along a hard edge.
@@ -213,10 +208,14 @@ QPainterPath smoothPath(std::span<const LatLon> points)
 double waterWidth(geo::Water kind)
 {
     switch (kind) {
-    case geo::Water::MainRiver: return 3.4;
-    case geo::Water::River: return 2.0;
-    case geo::Water::Stream: return 1.3;
-    case geo::Water::Canal: return 1.5;
+    case geo::Water::MainRiver:
+        return 3.4;
+    case geo::Water::River:
+        return 2.0;
+    case geo::Water::Stream:
+        return 1.3;
+    case geo::Water::Canal:
+        return 1.5;
     }
     return 1.0;
 }
@@ -478,10 +477,7 @@ void paintGridNumbers(QPainter& p)
     }
 }
 
-QRectF legendBox()
-{
-    return QRectF(W - 172, H - 92, 164, 84);
-}
+QRectF legendBox() { return QRectF(W - 172, H - 92, 164, 84); }
 
 void paintLegend(QPainter& p)
 {
@@ -514,8 +510,8 @@ void paintLegend(QPainter& p)
     const QFontMetricsF fm(small);
     for (int k = 0; k <= 2; ++k) {
         const QString s = k == 2 ? QStringLiteral("20 km") : QString::number(10 * k);
-        const double tx = x0 + k * km10 - (k == 2 ? fm.horizontalAdvance(QStringLiteral("20")) / 2
-                                                  : fm.horizontalAdvance(s) / 2);
+        const double tx =
+            x0 + k * km10 - (k == 2 ? fm.horizontalAdvance(QStringLiteral("20")) / 2 : fm.horizontalAdvance(s) / 2);
         p.drawText(QPointF(tx, y0 + 16), s);
     }
 

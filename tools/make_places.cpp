@@ -20,10 +20,8 @@ using namespace talvane::tools;
 // The original data came from Windows, so every line ends in CR LF.
 class DataFile {
 public:
-    explicit DataFile(const std::filesystem::path& path)
-        : path_(path), out_(path, std::ios::binary | std::ios::trunc)
-    {
-    }
+    explicit DataFile(const std::filesystem::path& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc)
+    {}
     bool opened() const { return static_cast<bool>(out_); }
     void line(std::string_view text) { out_ << text << "\r\n"; }
     void line(long value) { line(std::to_string(value)); }
@@ -55,8 +53,7 @@ bool checkPosition(const char* what, const char* name, GamePos p)
 {
     if (insideFrame(p))
         return true;
-    std::cerr << what << " \"" << name << "\" at X=" << p.x << " Z=" << p.z
-              << " lies outside the map frame\n";
+    std::cerr << what << " \"" << name << "\" at X=" << p.x << " Z=" << p.z << " lies outside the map frame\n";
     return false;
 }
 

@@ -25,8 +25,8 @@ inline constexpr double kMetresPerDegreeLat = kFrameMaxZ / (kNorthLat - kSouthLa
 inline constexpr double kMetresPerColumn = 202.29268;
 inline constexpr double kMetresPerRow = 200.2;
 inline constexpr int kBottomRow = 740;
-inline constexpr int kMapWidth = 1149;   // columns 0..1148 reach X = 232232
-inline constexpr int kMapHeight = 741;   // rows 0..740 reach Z = 148148
+inline constexpr int kMapWidth = 1149;  // columns 0..1148 reach X = 232232
+inline constexpr int kMapHeight = 741;  // rows 0..740 reach Z = 148148
 
 struct GamePos {
     std::int32_t x;
@@ -38,14 +38,10 @@ inline double metresZ(double lat) { return (lat - kSouthLat) * kMetresPerDegreeL
 
 inline GamePos toGame(double lat, double lon)
 {
-    return {static_cast<std::int32_t>(std::lround(metresX(lon))),
-            static_cast<std::int32_t>(std::lround(metresZ(lat)))};
+    return {static_cast<std::int32_t>(std::lround(metresX(lon))), static_cast<std::int32_t>(std::lround(metresZ(lat)))};
 }
 
-inline bool insideFrame(GamePos p)
-{
-    return p.x >= 0 && p.x <= kFrameMaxX && p.z >= 0 && p.z <= kFrameMaxZ;
-}
+inline bool insideFrame(GamePos p) { return p.x >= 0 && p.x <= kFrameMaxX && p.z >= 0 && p.z <= kFrameMaxZ; }
 
 // nearbyint under the default rounding mode rounds ties to even, which is
 // what the program does when it places a marker on the picture.

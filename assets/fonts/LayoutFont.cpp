@@ -18,8 +18,8 @@ void RegisterBundledFaces()
             const QResource resource(QString::fromLatin1(path));
             // The resource is stored uncompressed and lives as long as the
             // program, so Qt can read the face in place.
-            const QByteArray face = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                                            qsizetype(resource.size()));
+            const QByteArray face =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
             if (face.isEmpty() || QFontDatabase::addApplicationFontFromData(face) < 0)
                 qWarning("Talvane: the bundled font %s could not be loaded", path);
         }

@@ -85,12 +85,18 @@ TEST(MainWindow, LayoutAsDrawn)
         const char* name;
         QPoint at;
         const char* text;
-    } labels[] = {{"Label4", {7, 384}, "From :"},     {"Label5", {6, 428}, "To : "},
-                  {"Label6", {183, 384}, "Heading"},   {"Label2", {328, 232}, "From Pos X"},
-                  {"Label7", {328, 277}, "From Pos Z"}, {"Label8", {328, 324}, "To Pos X"},
-                  {"Label9", {328, 367}, "To Pos Z"},   {"Label10", {661, 16}, "Cities"},
-                  {"Label11", {8, 484}, "Flight Time @ 250 MPH"}, {"Label12", {8, 528}, "Kormund Time"},
-                  {"Label13", {360, 428}, "Distance"},  {"Label14", {294, 448}, "Miles"},
+    } labels[] = {{"Label4", {7, 384}, "From :"},
+                  {"Label5", {6, 428}, "To : "},
+                  {"Label6", {183, 384}, "Heading"},
+                  {"Label2", {328, 232}, "From Pos X"},
+                  {"Label7", {328, 277}, "From Pos Z"},
+                  {"Label8", {328, 324}, "To Pos X"},
+                  {"Label9", {328, 367}, "To Pos Z"},
+                  {"Label10", {661, 16}, "Cities"},
+                  {"Label11", {8, 484}, "Flight Time @ 250 MPH"},
+                  {"Label12", {8, 528}, "Kormund Time"},
+                  {"Label13", {360, 428}, "Distance"},
+                  {"Label14", {294, 448}, "Miles"},
                   {"Label15", {266, 502}, "Kilometers"}};
     for (const auto& l : labels) {
         auto* w = form.findChild<QLabel*>(QString::fromLatin1(l.name));
@@ -157,9 +163,9 @@ TEST(MainWindow, TabOrderFollowsTheLayout)
     Globals g;
     TForm1 form(g);
     form.ComputeButton->setEnabled(true);
-    const QWidget* order[] = {form.ComputeButton, form.FromEdit,    form.ToEdit,          form.AirfieldListBox,
-                              form.BridgeListBox, form.CloseButton, form.FromXEdit,       form.FromZEdit,
-                              form.ToXEdit,       form.ToZEdit,     form.ClearButton,     form.CityListBox,
+    const QWidget* order[] = {form.ComputeButton, form.FromEdit,        form.ToEdit,      form.AirfieldListBox,
+                              form.BridgeListBox, form.CloseButton,     form.FromXEdit,   form.FromZEdit,
+                              form.ToXEdit,       form.ToZEdit,         form.ClearButton, form.CityListBox,
                               form.MPHEdit,       form.KormundTimeEdit, form.MilesEdit,   form.KilometerEdit,
                               form.Button1};
     QWidget* w = form.ComputeButton;
@@ -201,7 +207,7 @@ TEST(MainWindow, NormalStart)
 TEST(MainWindow, AFailingFileShowsOneBoxAndLeavesTheListsEmpty)
 {
     const struct {
-        const char* file;     // removed or spoilt
+        const char* file;  // removed or spoilt
         bool spoil;
         const char* message;
         int bridges, airfields, cities;  // what the tables keep

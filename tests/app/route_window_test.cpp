@@ -45,8 +45,8 @@ protected:
     }
     QStringList Results() const
     {
-        return {form.HeadingLabel->text(), form.KilometerEdit->text(), form.MilesEdit->text(),
-                form.MPHEdit->text(), form.KormundTimeEdit->text()};
+        return {form.HeadingLabel->text(), form.KilometerEdit->text(), form.MilesEdit->text(), form.MPHEdit->text(),
+                form.KormundTimeEdit->text()};
     }
     // Leaves a position field with Tab, as a user would after typing.
     void Type(QLineEdit* field, const QString& text)
@@ -118,7 +118,7 @@ TEST_F(RouteWindow, AWholeRouteFromTheKeyboardAlone)
 TEST_F(RouteWindow, TownsArePickedByPositionWithTheFilesName)
 {
     Show();
-    ClickItem(form.CityListBox, 0);   // "Givet" item, file record 0 is Givet (0, 0)
+    ClickItem(form.CityListBox, 0);  // "Givet" item, file record 0 is Givet (0, 0)
     ClickItem(form.CityListBox, 30);  // "Koln" item, the file has only three towns
     EXPECT_EQ(Route(), (QStringList{"Givet", "0", "0", "", "0", "0"}));
 }

@@ -30,8 +30,8 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
-#include <random>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,8 +149,10 @@ private:
         // Compute comes on with the second end of a route and only Clear
         // turns it off again.
         Check(form1_->ComputeButton->isEnabled() == pairSinceClear_,
-              std::string("Compute ") + (pairSinceClear_ ? "disabled although a route was completed"
-                                                         : "enabled with no route completed since Clear") + at);
+              std::string("Compute ") +
+                  (pairSinceClear_ ? "disabled although a route was completed"
+                                   : "enabled with no route completed since Clear") +
+                  at);
         Check(SameTables(*g_, startTables_), "the place tables changed" + at);
         // The hidden labels hold the last position that can be picked.
         bool okX = false, okY = false;
@@ -257,10 +259,10 @@ private:
                         const std::optional<Place>& place)
     {
         const std::string e = end;
-        Check(x->text() == QString::number(posX), e + " X field shows " + Quoted(x->text()) + ", variable is " +
-                                                      std::to_string(posX));
-        Check(z->text() == QString::number(posZ), e + " Z field shows " + Quoted(z->text()) + ", variable is " +
-                                                      std::to_string(posZ));
+        Check(x->text() == QString::number(posX),
+              e + " X field shows " + Quoted(x->text()) + ", variable is " + std::to_string(posX));
+        Check(z->text() == QString::number(posZ),
+              e + " Z field shows " + Quoted(z->text()) + ", variable is " + std::to_string(posZ));
         if (place) {
             Check(name->text() == place->name && posX == place->x && posZ == place->z,
                   e + " is " + Quoted(name->text()) + " at " + std::to_string(posX) + ", " + std::to_string(posZ) +
@@ -278,8 +280,8 @@ private:
     void AfterClear()
     {
         ++clears_;
-        for (QLineEdit* e : {form1_->FromXEdit, form1_->FromZEdit, form1_->ToXEdit, form1_->ToZEdit, form1_->FromEdit,
-                             form1_->ToEdit})
+        for (QLineEdit* e :
+             {form1_->FromXEdit, form1_->FromZEdit, form1_->ToXEdit, form1_->ToZEdit, form1_->FromEdit, form1_->ToEdit})
             Check(e->text().isEmpty(), e->objectName().toStdString() + " not empty after Clear");
         Check(g_->PickCount == 0 && !g_->RouteReady && g_->FromPosX == 0 && g_->FromPosZ == 0 && g_->ToPosX == 0 &&
                   g_->ToPosZ == 0,
@@ -317,11 +319,7 @@ private:
 
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
-    template <class T>
-    const T& OneOf(const std::vector<T>& v)
-    {
-        return v[std::size_t(Uniform(0, int(v.size()) - 1))];
-    }
+    template <class T> const T& OneOf(const std::vector<T>& v) { return v[std::size_t(Uniform(0, int(v.size()) - 1))]; }
 
     std::vector<TListBox*> Lists() const
     {
@@ -348,8 +346,12 @@ private:
 
     std::vector<QWidget*> MapTargets() const
     {
-        return {form2_->Image1, form2_->MapPanel, form2_->ScrollBox->viewport(),
-                form2_->ScrollBox->horizontalScrollBar(), form2_->ScrollBox->verticalScrollBar(), form2_};
+        return {form2_->Image1,
+                form2_->MapPanel,
+                form2_->ScrollBox->viewport(),
+                form2_->ScrollBox->horizontalScrollBar(),
+                form2_->ScrollBox->verticalScrollBar(),
+                form2_};
     }
 
     QPoint PointIn(const QWidget* w) { return {Uniform(0, w->width() - 1), Uniform(0, w->height() - 1)}; }
@@ -366,10 +368,14 @@ private:
     QPoint OutsidePoint(const QWidget* w)
     {
         switch (Uniform(0, 3)) {
-        case 0: return {Uniform(-3000, -1), Uniform(-500, w->height() + 500)};
-        case 1: return {w->width() + Uniform(0, 3000), Uniform(-500, w->height() + 500)};
-        case 2: return {Uniform(-500, w->width() + 500), Uniform(-3000, -1)};
-        default: return {Uniform(-500, w->width() + 500), w->height() + Uniform(0, 3000)};
+        case 0:
+            return {Uniform(-3000, -1), Uniform(-500, w->height() + 500)};
+        case 1:
+            return {w->width() + Uniform(0, 3000), Uniform(-500, w->height() + 500)};
+        case 2:
+            return {Uniform(-500, w->width() + 500), Uniform(-3000, -1)};
+        default:
+            return {Uniform(-500, w->width() + 500), w->height() + Uniform(0, 3000)};
         }
     }
 
@@ -377,12 +383,14 @@ private:
     QString RandomText()
     {
         static const std::vector<QString> pieces = {
-            "0", "7", "2147483647", "2147483648", "4294967296", "-", "+", ".", ",", " ", "e", "x", "A", "z", "%s",
-            "'", "\"", "\t", "\u00e9", "\u00df", "\u03a9", "\u4e2d", "\u0663", "\uff11", "\u00a0", "\u0301",
-            "\u200f", "\u200b", "\u2708", "\U0001d7d9", "\U0001f6eb", "\ufeff", "\ufffd"};
+            "0",      "7",      "2147483647", "2147483648", "4294967296", "-",      "+",      ".",      ",",
+            " ",      "e",      "x",          "A",          "z",          "%s",     "'",      "\"",     "\t",
+            "\u00e9", "\u00df", "\u03a9",     "\u4e2d",     "\u0663",     "\uff11", "\u00a0", "\u0301", "\u200f",
+            "\u200b", "\u2708", "\U0001d7d9", "\U0001f6eb", "\ufeff",     "\ufffd"};
         QString s;
         switch (Uniform(0, 9)) {
-        case 0: return {};
+        case 0:
+            return {};
         case 1:
         case 2:
             for (int n = Uniform(1, 9); n > 0; --n)
@@ -392,8 +400,9 @@ private:
             for (int n = Uniform(10, 60); n > 0; --n)
                 s += QChar(u'0' + Uniform(0, 9));
             return s;
-        case 4: return OneOf<QString>({"-1", "+5", "-0", "12.5", " 12", "12 ", "1e5", "0x1F", "00000000002147483647",
-                                       "0000000000000000000000002147483648"});
+        case 4:
+            return OneOf<QString>({"-1", "+5", "-0", "12.5", " 12", "12 ", "1e5", "0x1F", "00000000002147483647",
+                                   "0000000000000000000000002147483648"});
         case 5:
             for (int n = Uniform(1, 20); n > 0; --n)
                 s += QChar(char16_t(Uniform(0x20, 0x7e)));
@@ -548,7 +557,9 @@ private:
             p = {Uniform(0, list->viewport()->width() - 1), list->viewport()->height() - 1};
         const int style = Uniform(0, 9);
         Note("list " + list->objectName().toStdString() + " row " + std::to_string(row) +
-             (style == 0 ? " double click" : style == 1 ? " right click" : ""));
+             (style == 0   ? " double click"
+              : style == 1 ? " right click"
+                           : ""));
         if (style == 0)
             DoubleClick(list->viewport(), p);
         else
@@ -557,8 +568,8 @@ private:
 
     void ListKeys()
     {
-        static const std::vector<Qt::Key> keys = {Qt::Key_Up,   Qt::Key_Down,     Qt::Key_Home,
-                                                  Qt::Key_End,  Qt::Key_PageDown, Qt::Key_PageUp};
+        static const std::vector<Qt::Key> keys = {Qt::Key_Up,  Qt::Key_Down,     Qt::Key_Home,
+                                                  Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp};
         TListBox* list = OneOf(Lists());
         std::vector<Qt::Key> pressed(std::size_t(Uniform(1, 4)));
         std::string what = "keys on " + list->objectName().toStdString() + ":";
@@ -578,10 +589,14 @@ private:
     // through the controls, press buttons, pick from lists, close the window.
     void FocusKeys()
     {
-        static const std::vector<QKeyCombination> keys = {
-            Qt::Key_Tab,    Qt::SHIFT | Qt::Key_Backtab, Qt::Key_Up,  Qt::Key_Down,      Qt::Key_Home,
-            Qt::Key_End,    Qt::Key_PageDown,            Qt::Key_Space, Qt::Key_Return,  Qt::Key_Escape,
-            Qt::Key_Delete, Qt::Key_Backspace,           Qt::Key_5,   Qt::Key_Q,         Qt::ALT | Qt::Key_C};
+        static const std::vector<QKeyCombination> keys = {Qt::Key_Tab,        Qt::SHIFT | Qt::Key_Backtab,
+                                                          Qt::Key_Up,         Qt::Key_Down,
+                                                          Qt::Key_Home,       Qt::Key_End,
+                                                          Qt::Key_PageDown,   Qt::Key_Space,
+                                                          Qt::Key_Return,     Qt::Key_Escape,
+                                                          Qt::Key_Delete,     Qt::Key_Backspace,
+                                                          Qt::Key_5,          Qt::Key_Q,
+                                                          Qt::ALT | Qt::Key_C};
         QWidget* window = Chance(80) || !form2_->isVisible() ? static_cast<QWidget*>(form1_) : form2_;
         std::vector<QKeyCombination> pressed(std::size_t(Uniform(1, 5)));
         std::string what = "keys to the focus in " + window->objectName().toStdString() + ":";
@@ -600,7 +615,8 @@ private:
             // moment later; waited for here, so that the close cannot land
             // inside a later event at a moment that depends on the clock.
             if (closes)
-                Check(QTest::qWaitFor([this] { return !form1_->isVisible(); }, 2000), "Alt+C left the main window open");
+                Check(QTest::qWaitFor([this] { return !form1_->isVisible(); }, 2000),
+                      "Alt+C left the main window open");
             Observe("key to the focus");
         }
     }
@@ -654,8 +670,8 @@ private:
             Note("double click " + NameOf(w));
             DoubleClick(w, p);
         } else {
-            const Qt::MouseButton b = Chance(85) ? Qt::LeftButton : OneOf<Qt::MouseButton>({Qt::RightButton,
-                                                                                         Qt::MiddleButton});
+            const Qt::MouseButton b =
+                Chance(85) ? Qt::LeftButton : OneOf<Qt::MouseButton>({Qt::RightButton, Qt::MiddleButton});
             Note("click " + NameOf(w) + (b == Qt::LeftButton ? "" : " with another button"));
             Click(w, p, b);
         }
@@ -666,8 +682,11 @@ private:
         QWidget* image = form2_->Image1;
         const QPoint p = MapPoint();
         const int style = Uniform(0, 9);
-        Note("map " + std::string(style == 0 ? "double click" : style == 1 ? "click without moving" : "click") + " at " +
-             std::to_string(p.x()) + "," + std::to_string(p.y()));
+        Note("map " +
+             std::string(style == 0   ? "double click"
+                         : style == 1 ? "click without moving"
+                                      : "click") +
+             " at " + std::to_string(p.x()) + "," + std::to_string(p.y()));
         Activate(form2_);
         if (style != 1)
             Move(image, p, Qt::NoButton);

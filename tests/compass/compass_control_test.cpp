@@ -47,9 +47,8 @@ TEST(TCompassControl, PropertiesAreReachableByNameThroughTheSetters)
     // misspelt name would only show up at run time.
     TCompass compass;
     const QMetaObject* meta = compass.metaObject();
-    const char* const names[] = {"Heading",          "NeedleLength",      "NeedleWidth",
-                                 "Color",            "Size",              "OuterCircleWidth",
-                                 "CenterCircleWidth", "CenterCircleColor", "NeedleColor"};
+    const char* const names[] = {"Heading",          "NeedleLength",      "NeedleWidth",       "Color",      "Size",
+                                 "OuterCircleWidth", "CenterCircleWidth", "CenterCircleColor", "NeedleColor"};
     for (int i = 0; i < int(std::size(names)); ++i)
         EXPECT_STREQ(meta->property(meta->propertyOffset() + i).name(), names[i]);
 
@@ -83,10 +82,7 @@ struct SetterCase {
     int requestsWhenSame;
 };
 
-void PrintTo(const SetterCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
 
 class TCompassRepaintTest : public ::testing::TestWithParam<SetterCase> {};
 
@@ -113,22 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"Heading", [](TCompass& c, bool d) { c.setHeading(d ? 45 : 90); }, 1},
         SetterCase{"NeedleLength", [](TCompass& c, bool d) { c.setNeedleLength(d ? 95 : 82); }, 0},
         SetterCase{"NeedleWidth", [](TCompass& c, bool d) { c.setNeedleWidth(d ? 4 : 2); }, 0},
-        SetterCase{"Color",
-                   [](TCompass& c, bool d) { c.setColor(d ? QColor(69, 69, 69) : QColor(Qt::white)); },
-                   0},
+        SetterCase{"Color", [](TCompass& c, bool d) { c.setColor(d ? QColor(69, 69, 69) : QColor(Qt::white)); }, 0},
         SetterCase{"Size", [](TCompass& c, bool d) { c.setSize(d ? 200 : 0); }, 0},
-        SetterCase{"OuterCircleWidth", [](TCompass& c, bool d) { c.setOuterCircleWidth(d ? 3 : 2); },
-                   0},
-        SetterCase{"CenterCircleWidth",
-                   [](TCompass& c, bool d) { c.setCenterCircleWidth(d ? 39 : 23); }, 0},
+        SetterCase{"OuterCircleWidth", [](TCompass& c, bool d) { c.setOuterCircleWidth(d ? 3 : 2); }, 0},
+        SetterCase{"CenterCircleWidth", [](TCompass& c, bool d) { c.setCenterCircleWidth(d ? 39 : 23); }, 0},
         SetterCase{"CenterCircleColor",
-                   [](TCompass& c, bool d) {
-                       c.setCenterCircleColor(d ? QColor(119, 119, 119) : QColor(Qt::black));
-                   },
+                   [](TCompass& c, bool d) { c.setCenterCircleColor(d ? QColor(119, 119, 119) : QColor(Qt::black)); },
                    0},
         SetterCase{"NeedleColor",
-                   [](TCompass& c, bool d) { c.setNeedleColor(d ? QColor(Qt::white) : QColor(Qt::black)); },
-                   0}),
+                   [](TCompass& c, bool d) { c.setNeedleColor(d ? QColor(Qt::white) : QColor(Qt::black)); }, 0}),
     [](const ::testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
 
 TEST(TCompassControl, HeadingIsKeptAsGivenAndDescribed)
@@ -183,7 +172,7 @@ TEST(TCompassControl, ExtremeValuesAreStoredUnchanged)
     EXPECT_EQ(compass.OuterCircleWidth(), INT_MAX);
     EXPECT_EQ(compass.CenterCircleWidth(), INT_MIN);
     EXPECT_EQ(compass.Size(), -10);
-    EXPECT_EQ(compass.size(), QSize(0, 0)); // Qt does not go below empty
+    EXPECT_EQ(compass.size(), QSize(0, 0));  // Qt does not go below empty
 }
 
-} // namespace
+}  // namespace

@@ -39,8 +39,7 @@ TEST(CompassFace, DensityPicksThePictureButNotTheLayoutSize)
         const QPixmap face = LoadCompassFace(c.screenRatio);
         ASSERT_FALSE(face.isNull());
         EXPECT_EQ(face.devicePixelRatio(), c.pictureRatio);
-        EXPECT_EQ(face.deviceIndependentSize().toSize(),
-                  QSize(kCompassFaceWidth, kCompassFaceHeight));
+        EXPECT_EQ(face.deviceIndependentSize().toSize(), QSize(kCompassFaceWidth, kCompassFaceHeight));
     }
 }
 
@@ -63,8 +62,8 @@ TEST(CompassFace, DensePictureMatchesTheNormalOne)
                 }
             }
             const QRgb n = normal.pixel(x, y);
-            total += std::abs(sum[0] / 4.0 - qRed(n)) + std::abs(sum[1] / 4.0 - qGreen(n))
-                + std::abs(sum[2] / 4.0 - qBlue(n));
+            total += std::abs(sum[0] / 4.0 - qRed(n)) + std::abs(sum[1] / 4.0 - qGreen(n)) +
+                     std::abs(sum[2] / 4.0 - qBlue(n));
         }
     }
     const double meanDifference = total / (3.0 * normal.width() * normal.height());
@@ -99,4 +98,4 @@ TEST(CompassFace, DialIsCentredWhereTheNeedlePivots)
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QColor kBackground(255, 0, 255); // appears nowhere in a compass
+const QColor kBackground(255, 0, 255);  // appears nowhere in a compass
 const QColor kMainFill(69, 69, 69);
 const QColor kMainOutline(119, 119, 119);
 
@@ -42,10 +42,7 @@ QImage renderOver(TCompass& compass, QSize canvas, QPoint at = QPoint())
     return image;
 }
 
-QImage render(TCompass& compass)
-{
-    return renderOver(compass, compass.size());
-}
+QImage render(TCompass& compass) { return renderOver(compass, compass.size()); }
 
 // Pixel holding the point `distance` px from `from` towards `to`.
 QPoint along(QPoint from, QPoint to, double distance)
@@ -89,17 +86,17 @@ TEST(TCompassPaint, CircleKeepsInsideItsBoxOnEverySide)
 {
     TCompass compass;
     setUpLikeTheMainWindow(compass);
-    compass.setHeading(45); // clear of the four points looked at
+    compass.setHeading(45);  // clear of the four points looked at
     const QImage image = render(compass);
 
     // Box (72,72)-(112,112), 2-px outline, right and bottom exclusive.
     struct {
         QPoint inside, outside;
     } const edges[] = {
-        {{72, 92}, {71, 92}},   // left
-        {{111, 92}, {112, 92}}, // right
-        {{92, 72}, {92, 71}},   // top
-        {{92, 111}, {92, 112}}, // bottom
+        {{72, 92}, {71, 92}},  // left
+        {{111, 92}, {112, 92}},  // right
+        {{92, 72}, {92, 71}},  // top
+        {{92, 111}, {92, 112}},  // bottom
     };
     for (const auto& e : edges) {
         EXPECT_TRUE(colourNear(image, e.inside.x(), e.inside.y(), kMainOutline, 12));
@@ -115,13 +112,10 @@ TEST(TCompassPaint, CircleKeepsInsideItsBoxOnEverySide)
 struct NeedleCase {
     const char* name;
     int heading;
-    QPoint end; // from the geometry, repeated so a wrong helper cannot hide a wrong paint
+    QPoint end;  // from the geometry, repeated so a wrong helper cannot hide a wrong paint
 };
 
-void PrintTo(const NeedleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const NeedleCase& c, std::ostream* os) { *os << c.name; }
 
 class TCompassNeedlePaintTest : public ::testing::TestWithParam<NeedleCase> {};
 
@@ -151,8 +145,7 @@ TEST_P(TCompassNeedlePaintTest, NeedleRunsFromTheCentreToItsTip)
     for (int side : {-1, 1}) {
         const double x = start.x() + dx / length * 60 - side * 4.5 * dy / length;
         const double y = start.y() + dy / length * 60 + side * 4.5 * dx / length;
-        EXPECT_TRUE(colourNear(image, int(std::floor(x)), int(std::floor(y)), kBackground, 0))
-            << "side " << side;
+        EXPECT_TRUE(colourNear(image, int(std::floor(x)), int(std::floor(y)), kBackground, 0)) << "side " << side;
     }
 }
 
@@ -161,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Compass, TCompassNeedlePaintTest,
                                            NeedleCase{"heading_330", 330, {45, 10}},
                                            NeedleCase{"heading_135", 135, {159, 159}},
                                            NeedleCase{"heading_225", 225, {25, 159}}),
-                         [](const ::testing::TestParamInfo<NeedleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<NeedleCase>& info) { return std::string(info.param.name); });
 
 TEST(TCompassPaint, NeedleIsCutAtTheEdgesOfTheControl)
 {
@@ -227,8 +218,7 @@ TEST(TCompassPaint, StraightNeedleCoversWholeRowsForAnyWidth)
     struct {
         int width;
         int firstRow, lastRow;
-    } const cases[] = {{1, 92, 92}, {2, 91, 92}, {3, 91, 93}, {4, 90, 93}, {5, 90, 94},
-                       {0, 92, 92}, {-7, 92, 92}};
+    } const cases[] = {{1, 92, 92}, {2, 91, 92}, {3, 91, 93}, {4, 90, 93}, {5, 90, 94}, {0, 92, 92}, {-7, 92, 92}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "needle width " << c.width);
         TCompass compass;
@@ -245,13 +235,10 @@ struct ExtremeCase {
     const char* name;
     std::function<void(TCompass&)> setUp;
     QPoint pixel;
-    QColor expected; // invalid: the background
+    QColor expected;  // invalid: the background
 };
 
-void PrintTo(const ExtremeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
 
 class TCompassExtremePaintTest : public ::testing::TestWithParam<ExtremeCase> {};
 
@@ -271,34 +258,38 @@ INSTANTIATE_TEST_SUITE_P(
     Compass, TCompassExtremePaintTest,
     ::testing::Values(
         // A circle larger than the control fills it; the corner is inside.
-        ExtremeCase{"huge_circle", [](TCompass& c) { c.setCenterCircleWidth(INT_MAX); }, {0, 183},
-                    QColor(Qt::white)},
+        ExtremeCase{"huge_circle", [](TCompass& c) { c.setCenterCircleWidth(INT_MAX); }, {0, 183}, QColor(Qt::white)},
         // Inverted box: drawn as the box it spans.
-        ExtremeCase{"inverted_circle_box", [](TCompass& c) { c.setCenterCircleWidth(-200); },
-                    {20, 92}, QColor(Qt::white)},
+        ExtremeCase{
+            "inverted_circle_box", [](TCompass& c) { c.setCenterCircleWidth(-200); }, {20, 92}, QColor(Qt::white)},
         // Outline wider than the circle: the whole disc takes the outline colour.
         ExtremeCase{"outline_wider_than_circle",
                     [](TCompass& c) {
                         c.setOuterCircleWidth(INT_MAX);
                         c.setColor(Qt::red);
                     },
-                    {86, 98}, QColor(Qt::black)},
+                    {86, 98},
+                    QColor(Qt::black)},
         ExtremeCase{"outline_wider_than_circle_stays_in_its_box",
-                    [](TCompass& c) { c.setOuterCircleWidth(INT_MAX); }, {78, 92}, QColor()},
+                    [](TCompass& c) { c.setOuterCircleWidth(INT_MAX); },
+                    {78, 92},
+                    QColor()},
         ExtremeCase{"needle_wider_than_the_control",
                     [](TCompass& c) {
                         c.setNeedleWidth(INT_MAX);
                         c.setNeedleColor(Qt::blue);
                     },
-                    {0, 0}, QColor(Qt::blue)},
+                    {0, 0},
+                    QColor(Qt::blue)},
         ExtremeCase{"longest_needle_diagonal",
                     [](TCompass& c) {
                         c.setHeading(45);
                         c.setNeedleLength(INT_MAX);
                     },
-                    {178, 5}, QColor(Qt::black)},
-        ExtremeCase{"longest_needle_backwards",
-                    [](TCompass& c) { c.setNeedleLength(INT_MIN); }, {2, 91}, QColor(Qt::black)}),
+                    {178, 5},
+                    QColor(Qt::black)},
+        ExtremeCase{
+            "longest_needle_backwards", [](TCompass& c) { c.setNeedleLength(INT_MIN); }, {2, 91}, QColor(Qt::black)}),
     [](const ::testing::TestParamInfo<ExtremeCase>& info) { return std::string(info.param.name); });
 
 // In a real window: the face beneath shows wherever the compass does not
@@ -344,8 +335,7 @@ TEST(TCompassPaint, FaceShowsThroughAndOldNeedleIsErased)
 
     compass->setHeading(90);
     const QPoint newNeedle = right + offset;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return colourNear(grabScreen(), newNeedle.x(), newNeedle.y(), Qt::white); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourNear(grabScreen(), newNeedle.x(), newNeedle.y(), Qt::white); }));
     shown = grabScreen();
     for (QPoint p : {up, corner}) {
         p += offset;
@@ -353,4 +343,4 @@ TEST(TCompassPaint, FaceShowsThroughAndOldNeedleIsErased)
     }
 }
 
-} // namespace
+}  // namespace

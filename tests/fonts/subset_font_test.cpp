@@ -165,7 +165,8 @@ TEST(TalvaneSans, MeasuresAndDrawsRealTextAsTheFullFace)
         const QFont subset = SubsetFont(face);
         for (const QString& text : texts) {
             const std::string where = Describe(face) + ", \"" + text.toStdString() + "\"";
-            EXPECT_EQ(QFontMetrics(subset).horizontalAdvance(text), QFontMetrics(full).horizontalAdvance(text)) << where;
+            EXPECT_EQ(QFontMetrics(subset).horizontalAdvance(text), QFontMetrics(full).horizontalAdvance(text))
+                << where;
             EXPECT_EQ(QFontMetricsF(subset).horizontalAdvance(text), QFontMetricsF(full).horizontalAdvance(text))
                 << where;
             EXPECT_TRUE(Draw(subset, full, text) == Draw(full, full, text)) << where;

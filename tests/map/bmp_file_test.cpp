@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -108,7 +108,8 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
         {"info header size 0", Build({.headerSize = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
         {"width 0", Build({.width = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
         {"negative width", Build({.width = -4, .bits = 24, .colorsUsed = 0}), kNotValid},
-        {"core header, width past 32767", Build({.headerSize = 12, .width = 40000, .bits = 24, .colorsUsed = 0}), kNotValid},
+        {"core header, width past 32767", Build({.headerSize = 12, .width = 40000, .bits = 24, .colorsUsed = 0}),
+         kNotValid},
         {"height 0", Build({.height = 0, .bits = 24, .colorsUsed = 0}), kNotValid},
         {"two planes", Build({.planes = 2, .bits = 24, .colorsUsed = 0}), kNotValid},
         {"2 bits a pixel", Build({.bits = 2, .colorsUsed = 0}), kNotValid},
@@ -118,7 +119,8 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
         {"RLE8 on 24 bits", Build({.bits = 24, .compression = kRle8, .colorsUsed = 0}), kNotValid},
         {"RLE4 on 8 bits", Build({.bits = 8, .compression = kRle4, .colorsUsed = 0}), kNotValid},
         {"bit fields on 24 bits", Build({.bits = 24, .compression = kBitFields, .colorsUsed = 0}), kNotValid},
-        {"RLE stored top row first", Build({.height = -3, .bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}),
+        {"RLE stored top row first",
+         Build({.height = -3, .bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}),
          kNotValid},
         {"257 colours", Build({.bits = 8, .colorsUsed = 257, .tableEntries = 257}), kNotValid},
         {"masks Qt refuses after our checks pass", fullMask, kNotValid},
@@ -134,14 +136,18 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
 
         {"100000 x 100000", Build({.width = 100000, .height = 100000, .bits = 24, .colorsUsed = 0, .pixels = ""}),
          "Bitmap image of 100000 x 100000 pixels is too large"},
-        {"one row past the limit, top row first", Build({.width = 4096, .height = -4097, .bits = 24, .colorsUsed = 0, .pixels = ""}),
+        {"one row past the limit, top row first",
+         Build({.width = 4096, .height = -4097, .bits = 24, .colorsUsed = 0, .pixels = ""}),
          "Bitmap image of 4096 x 4097 pixels is too large"},
-        {"within the limit, rows far beyond the file", Build({.width = 4096, .height = 4096, .bits = 24, .colorsUsed = 0, .pixels = ""}), kReadError},
+        {"within the limit, rows far beyond the file",
+         Build({.width = 4096, .height = 4096, .bits = 24, .colorsUsed = 0, .pixels = ""}), kReadError},
         {"last pixel row one byte short", Cut(good, good.size() - 1), kReadError},
         {"pixel offset beyond the file", Build({.bits = 24, .colorsUsed = 0, .pixelOffset = 100000}), kReadError},
         {"run-length data claimed beyond the file",
-         Build({.bits = 8, .compression = kRle8, .dataSize = 5000, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}), kReadError},
-        {"run-length data missing", Build({.bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = ""}), kReadError},
+         Build({.bits = 8, .compression = kRle8, .dataSize = 5000, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}),
+         kReadError},
+        {"run-length data missing", Build({.bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = ""}),
+         kReadError},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadMessageForBytes(c.bytes), c.message) << c.what;
@@ -208,7 +214,8 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
         QImage expected;
     } cases[] = {
         {"24 bits, as Qt writes it", Saved(pattern), pattern},
-        {"32 bits, top row first", Build({.width = 5, .height = -3, .bits = 32, .colorsUsed = 0, .pixels = topDownRows}), pattern},
+        {"32 bits, top row first",
+         Build({.width = 5, .height = -3, .bits = 32, .colorsUsed = 0, .pixels = topDownRows}), pattern},
         {"8 bits, two colours, offset into the table", indexed, indexedExpected},
         {"trailing bytes after the rows", Saved(pattern) + std::string(1000, '\xee'), pattern},
     };
@@ -226,12 +233,15 @@ TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)
     // Bottom row: two pixels of colour 1, then end of line; then end of
     // picture. Everything else is skipped.
     const std::string runs("\x02\x01\x00\x00\x00\x01", 6);
-    std::string bytes = Build({.width = size, .height = size, .bits = 8, .compression = kRle8, .colorsUsed = 2, .pixels = runs});
+    std::string bytes =
+        Build({.width = size, .height = size, .bits = 8, .compression = kRle8, .colorsUsed = 2, .pixels = runs});
     Put32(bytes, kTableAt, 0x0000ff00);  // colour 0: green
     Put32(bytes, kTableAt + 4, 0x00ff0000);  // colour 1: red
     // Leave freed memory of the picture's size full of a third colour, where
     // a picture that is not cleared first would pick it up.
-    { QImage(size, size, QImage::Format_Indexed8).fill(0x5a); }
+    {
+        QImage(size, size, QImage::Format_Indexed8).fill(0x5a);
+    }
     QImage image;
     ASSERT_EQ(LoadMessageForBytes(bytes, &image), "");
     ASSERT_EQ(image.size(), QSize(size, size));

@@ -55,7 +55,8 @@ std::vector<ManifestLine> ReadManifest(const std::filesystem::path& path)
 
 bool IsKnownMessage(const std::string& text)
 {
-    static const QRegularExpression tooLarge(QStringLiteral("^Bitmap image of [1-9][0-9]* x [1-9][0-9]* pixels is too large\\.$"));
+    static const QRegularExpression tooLarge(
+        QStringLiteral("^Bitmap image of [1-9][0-9]* x [1-9][0-9]* pixels is too large\\.$"));
     return text == kBmpNotValid || text == kBmpReadError || text == kBmpNoBox ||
            tooLarge.match(QString::fromStdString(text)).hasMatch();
 }

@@ -334,8 +334,10 @@ TEST_F(MapWindow, MarkersAreTheSameOnEveryKindOfMap)
             map.setPixel(x, y, (x / 7 + y / 5) % 3 ? kGround : qRgb(x % 256, y % 256, 60));
     std::vector<TAirfieldRec> airfields;
     for (int i = 0; i < AirfieldCapacity; ++i)
-        airfields.push_back({i % 3 == 0 ? "Allied" : i % 3 == 1 ? "Neutral" : "Axis", "A", 0, 0, 20 + 80 * i,
-                             2 + 3 * i + 40 * (i % 2) * 9});
+        airfields.push_back({i % 3 == 0   ? "Allied"
+                             : i % 3 == 1 ? "Neutral"
+                                          : "Axis",
+                             "A", 0, 0, 20 + 80 * i, 2 + 3 * i + 40 * (i % 2) * 9});
     SetAirfields(airfields);
     QImage shown[2];
     for (const bool wide : {false, true}) {
@@ -601,8 +603,7 @@ TEST_F(MapWindow, ScrollBarsRunInTheHighlightColour)
     TForm2& form = Open();
     const QColor highlight = form.palette().color(QPalette::Active, QPalette::Highlight);
     ASSERT_NE(highlight, form.palette().color(QPalette::Window));
-    for (QScrollBar* bar : {form.ScrollBox->horizontalScrollBar(), form.ScrollBox->verticalScrollBar()})
-    {
+    for (QScrollBar* bar : {form.ScrollBox->horizontalScrollBar(), form.ScrollBox->verticalScrollBar()}) {
         EXPECT_EQ(bar->palette().color(QPalette::Window), highlight);
         EXPECT_EQ(bar->palette().color(QPalette::Button), highlight);
     }

@@ -61,9 +61,9 @@ TEST(Decoding, Windows1252IncludingTheUndefinedCodes)
         uint8_t byte;
         char32_t c;
     } cases[] = {
-        {0x80, U'€'},     {0x81, U'\u0081'}, {0x82, U'‚'},     {0x8D, U'\u008D'}, {0x8F, U'\u008F'},
-        {0x90, U'\u0090'}, {0x91, U'‘'},     {0x92, U'’'},     {0x96, U'–'},     {0x9D, U'\u009D'},
-        {0x9F, U'Ÿ'},     {0xA0, U'\u00A0'}, {0xE8, U'è'},     {0xFF, U'ÿ'},
+        {0x80, U'€'},      {0x81, U'\u0081'}, {0x82, U'‚'}, {0x8D, U'\u008D'}, {0x8F, U'\u008F'},
+        {0x90, U'\u0090'}, {0x91, U'‘'},      {0x92, U'’'}, {0x96, U'–'},      {0x9D, U'\u009D'},
+        {0x9F, U'Ÿ'},      {0xA0, U'\u00A0'}, {0xE8, U'è'}, {0xFF, U'ÿ'},
     };
     for (const auto& c : cases) {
         // A lone byte of 0x80 and above is never UTF-8.
@@ -89,8 +89,15 @@ TEST(Decoding, BrokenSequencesBecomeReplacementCharactersAndLoseNothingElse)
         {"overlong slash", mark + "\xC0\xAF", {fffd + fffd}},
         {"encoded surrogate", mark + "\xED\xA0\x80", {fffd + fffd + fffd}},
         {"past U+10FFFF", mark + "\xF4\x90\x80\x80", {fffd + fffd + fffd + fffd}},
-        {"Ctrl-Z after a bad byte still ends", mark + "\xFF\r\n\x1A" "after", {fffd}},
-        {"UTF-16 lone high surrogate", std::string("\xFF\xFE\x00\xD8" "A\0\r\0\n\0B\0", 12), {fffd + "A", "B"}},
+        {"Ctrl-Z after a bad byte still ends",
+         mark + "\xFF\r\n\x1A"
+                "after",
+         {fffd}},
+        {"UTF-16 lone high surrogate",
+         std::string("\xFF\xFE\x00\xD8"
+                     "A\0\r\0\n\0B\0",
+                     12),
+         {fffd + "A", "B"}},
         {"UTF-16 high surrogate before a line end", std::string("\xFF\xFE\x00\xD8\r\0\n\0B\0", 10), {fffd, "B"}},
         {"UTF-16 lone low surrogate", std::string("\xFE\xFF\xDC\x00\0A", 6), {fffd + "A"}},
         {"UTF-16 reversed pair", std::string("\xFE\xFF\xDC\x00\xD8\x00\0A", 8), {fffd + fffd + "A"}},
@@ -133,14 +140,12 @@ TEST(ReadingCharacters, NumbersAreAsciiInEveryEncoding)
         bool ok;
         int32_t value;
     } cases[] = {
-        {U"42\r\n", true, 42},
-        {U"-$1F km\r\n", true, -31},
-        {U" \t\0 7\r\n"s, true, 7},           // codes 0 to 32 are blanks before a number
-        {U"\r5\r\n", true, 5},                  // so is a lone CR
-        {U"12\u00A0km\r\n", false, 0},          // a no-break space is not one
-        {U"１２\r\n", false, 0},                 // nor are full-width digits digits
-        {U"\U0001D7D9\r\n", false, 0},
-        {U"4\u20822\r\n", false, 0},
+        {U"42\r\n", true, 42},         {U"-$1F km\r\n", true, -31},
+        {U" \t\0 7\r\n"s, true, 7},  // codes 0 to 32 are blanks before a number
+        {U"\r5\r\n", true, 5},  // so is a lone CR
+        {U"12\u00A0km\r\n", false, 0},  // a no-break space is not one
+        {U"１２\r\n", false, 0},  // nor are full-width digits digits
+        {U"\U0001D7D9\r\n", false, 0}, {U"4\u20822\r\n", false, 0},
     };
     for (const Encoding e : kUnicodeEncodings) {
         for (const auto& c : cases) {
@@ -162,8 +167,7 @@ struct Tables {
     std::string errors;
 };
 
-Tables LoadAll(const std::u32string& bridges, const std::u32string& airfields, const std::u32string& towns,
-               Encoding e)
+Tables LoadAll(const std::u32string& bridges, const std::u32string& airfields, const std::u32string& towns, Encoding e)
 {
     TempDir dir;
     dir.Write(kBridgeFile, Encoded(bridges, e));
@@ -189,7 +193,8 @@ TEST(PlaceFiles, EveryEncodingGivesTheSameTables)
     const std::u32string bridges = U"1\r\nPont de Liège–Est\r\n1000\r\n2000\r\nMeuse\r\n"
                                    U"2\r\nŒuvre d’art € 10\r\n-5\r\n$1F km\r\nRhein\r\n"
                                    U"3\r\nHu\ry\r\n7\r\n8\r\nla Meuse à Huy\r\n"
-                                   U"\x1A" U"4\r\nnever read\r\n";
+                                   U"\x1A"
+                                   U"4\r\nnever read\r\n";
     const std::u32string airfields = U"Flugplätze – Kormund\r\n"
                                      U"Liège\r\nAllied\r\n20229\r\n20020\r\nBierset, été\r\n\r\n"
                                      U"Köln-Butzweiler\r\nAxis\r\n0\r\n0\r\n-\r\n-\r\n";
@@ -225,7 +230,8 @@ TEST(PlaceFiles, AnyCharacterInTheUnicodeEncodings)
 {
     const std::u32string bridges = U"1\r\n東京都港区のレインボーブリッジ橋\r\n1\r\n2\r\n-\r\n";
     const std::u32string airfields = U"header\r\nΑθήνα\r\nAllied\r\n1\r\n2\r\n-\r\n-\r\n";
-    const std::u32string towns = U"Łódź\r\n1\r\n2\r\n" + std::u32string(24, U'a') + U"\U0001D50Ab\r\n3\r\n4\r\nXXXX\r\n";
+    const std::u32string towns =
+        U"Łódź\r\n1\r\n2\r\n" + std::u32string(24, U'a') + U"\U0001D50Ab\r\n3\r\n4\r\nXXXX\r\n";
     for (const Encoding e : kUnicodeEncodings) {
         const Tables t = LoadAll(bridges, airfields, towns, e);
         EXPECT_EQ(t.errors, "") << EncodingName(e);

@@ -29,8 +29,7 @@ Loaded Load(const char* fileName, const std::string& bytes, void (*loader)(Globa
     return r;
 }
 
-std::string Airfield(const std::string& name, const std::string& side, const std::string& x,
-                     const std::string& z)
+std::string Airfield(const std::string& name, const std::string& side, const std::string& x, const std::string& z)
 {
     return name + "\r\n" + side + "\r\n" + x + "\r\n" + z + "\r\nremark\r\n\r\n";
 }
@@ -41,10 +40,10 @@ const std::string kHeader = "Kormund airfields\r\n";
 
 TEST(LoadAirfields, GroupsOfSixLinesInFileOrder)
 {
-    const Loaded r = Load(kAirfieldFile,
-                          kHeader + Airfield("Florennes", "Allied", "20229", "20020") +
-                              Airfield("Butzweiler", "Axis", "0", "0"),
-                          LoadAirfields);
+    const Loaded r =
+        Load(kAirfieldFile,
+             kHeader + Airfield("Florennes", "Allied", "20229", "20020") + Airfield("Butzweiler", "Axis", "0", "0"),
+             LoadAirfields);
     EXPECT_EQ(r.error, "");
     ASSERT_EQ(r.g.AirfieldCount, 2);
     EXPECT_EQ(r.g.Airfields[0], (TAirfieldRec{"Allied", "Florennes", 20229, 20020, 100, 640}));
@@ -54,10 +53,10 @@ TEST(LoadAirfields, GroupsOfSixLinesInFileOrder)
 
 TEST(LoadAirfields, TextsAreCutAndStoredAsRead)
 {
-    const Loaded r = Load(kAirfieldFile,
-                          kHeader + Airfield("Twelve chars", "allied ", "-20229", "1") +
-                              Airfield("B", "Allied and more", "1", "1"),
-                          LoadAirfields);
+    const Loaded r =
+        Load(kAirfieldFile,
+             kHeader + Airfield("Twelve chars", "allied ", "-20229", "1") + Airfield("B", "Allied and more", "1", "1"),
+             LoadAirfields);
     ASSERT_EQ(r.g.AirfieldCount, 2);
     EXPECT_EQ(r.g.Airfields[0].Name, "Twelve cha");
     EXPECT_EQ(r.g.Airfields[0].Side, "allied ");
@@ -72,10 +71,10 @@ TEST(LoadAirfields, EndingsOfTheFile)
         int count;
         std::string error;
     } cases[] = {
-        {"", 0, ""},                                                       // nothing at all
-        {kHeader, 0, ""},                                                  // only the header
-        {kHeader + "Asch\r\nAllied\r\n1000", 1, ""},                      // ends inside a group: added
-        {kHeader + Airfield("A", "Axis", "1", "2") + "\r\n", 1, ""},       // trailing blank line adds nothing
+        {"", 0, ""},  // nothing at all
+        {kHeader, 0, ""},  // only the header
+        {kHeader + "Asch\r\nAllied\r\n1000", 1, ""},  // ends inside a group: added
+        {kHeader + Airfield("A", "Axis", "1", "2") + "\r\n", 1, ""},  // trailing blank line adds nothing
         {kHeader + Airfield("A", "Axis", "1", "2") + " \r\n\t\r\n\x1A", 1, ""},
         {kHeader + Airfield("A", "Axis", "1", "2") + "\x1A" + Airfield("B", "Axis", "1", "2"), 1, ""},
     };
@@ -145,18 +144,17 @@ TEST(LoadBridges, TheNumberChoosesTheRecordAndTheLastNumberIsTheCount)
         {Bridge("1", "Dinant") + Bridge("2", "Namur") + Bridge("1", "Givet"), 1, {"Givet"}},
         {Bridge("1", "Dinant") + "\r\n\r\n" + Bridge("2", "Namur"), 2, {"Dinant", "Namur"}},
         {Bridge("1", "Remagen Ludendorff Bridge"), 1, {"Remagen Ludendo"}},
-        {Bridge("1", "Dinant") + "\r\n", 1, {"Dinant"}},        // trailing white space: nothing lost
+        {Bridge("1", "Dinant") + "\r\n", 1, {"Dinant"}},  // trailing white space: nothing lost
         {Bridge("1", "Dinant") + "  \r\n\r\n \t", 1, {"Dinant"}},
-        {"1\r\nDinant\r\n10\r\n20", 1, {"Dinant"}},            // fifth line missing
-        {"1\r\nDinant\r\n10", 1, {"Dinant"}},                  // ends inside a group
+        {"1\r\nDinant\r\n10\r\n20", 1, {"Dinant"}},  // fifth line missing
+        {"1\r\nDinant\r\n10", 1, {"Dinant"}},  // ends inside a group
     };
     for (const Case& c : cases) {
         const Loaded r = Load(kBridgeFile, c.file, LoadBridges);
         EXPECT_EQ(r.error, "") << c.file;
         ASSERT_EQ(r.g.BridgeCount, c.count) << c.file;
         for (int i = 0; i < c.count; ++i)
-            EXPECT_EQ(r.g.Bridges[static_cast<std::size_t>(i)].Name, c.names[static_cast<std::size_t>(i)])
-                << c.file;
+            EXPECT_EQ(r.g.Bridges[static_cast<std::size_t>(i)].Name, c.names[static_cast<std::size_t>(i)]) << c.file;
     }
     const Loaded gap = Load(kBridgeFile, Bridge("2", "Namur", "-5", "7") + Bridge("1", "Dinant"), LoadBridges);
     EXPECT_EQ(gap.g.Bridges[1], (TBridgeRec{"Namur", -5, 7}));
@@ -216,10 +214,10 @@ TEST(LoadCities, NamesPositionsAndTheEndMarker)
         {Town("xxxx") + Town("B"), 2, "xxxx"},
         {Town("XXXX ") + "XXXX", 1, "XXXX "},
         {Town("A name that is thirty chars.."), 1, "A name that is thirty cha"},
-        {Town("Givet") + "\r\n", 1, "Givet"},     // trailing blank line without a marker
+        {Town("Givet") + "\r\n", 1, "Givet"},  // trailing blank line without a marker
         {Town("Givet") + "\r\n \r\n", 1, "Givet"},
-        {Town("   ", "5", "6"), 1, "   "},        // a blank name with a position is a town
-        {"Givet\r\n10", 1, "Givet"},              // ends inside a group
+        {Town("   ", "5", "6"), 1, "   "},  // a blank name with a position is a town
+        {"Givet\r\n10", 1, "Givet"},  // ends inside a group
     };
     for (const Case& c : cases) {
         const Loaded r = Load(kTownFile, c.file, LoadCities);

@@ -19,7 +19,7 @@ namespace {
 
 struct NumberCase {
     const char* file;
-    int32_t value;      // expected when ok
+    int32_t value;  // expected when ok
     bool ok;
     const char* after;  // the line read next, showing where reading went on
 };
@@ -46,32 +46,22 @@ TEST_P(NumberRead, ReadsWholeNumbersAndIgnoresTheRestOfTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, NumberRead,
-    ::testing::Values(NumberCase{"  -1500  \nnext", -1500, true, "next"},
-                      NumberCase{"+7\nnext", 7, true, "next"},
-                      NumberCase{"007\nnext", 7, true, "next"},
-                      NumberCase{"$1F\nnext", 31, true, "next"},
-                      NumberCase{"0x1f\nnext", 31, true, "next"},
-                      NumberCase{"X10\nnext", 16, true, "next"},
-                      NumberCase{"$FFFFFFFF\nnext", -1, true, "next"},
-                      NumberCase{"-$10\nnext", -16, true, "next"},
-                      NumberCase{"$000000001\nnext", 1, true, "next"},
-                      NumberCase{"12 km\nnext", 12, true, "next"},
+    ::testing::Values(NumberCase{"  -1500  \nnext", -1500, true, "next"}, NumberCase{"+7\nnext", 7, true, "next"},
+                      NumberCase{"007\nnext", 7, true, "next"}, NumberCase{"$1F\nnext", 31, true, "next"},
+                      NumberCase{"0x1f\nnext", 31, true, "next"}, NumberCase{"X10\nnext", 16, true, "next"},
+                      NumberCase{"$FFFFFFFF\nnext", -1, true, "next"}, NumberCase{"-$10\nnext", -16, true, "next"},
+                      NumberCase{"$000000001\nnext", 1, true, "next"}, NumberCase{"12 km\nnext", 12, true, "next"},
                       NumberCase{"12\tkm\r\nnext", 12, true, "next"},
                       NumberCase{"2147483647\nnext", INT32_MAX, true, "next"},
                       NumberCase{"-2147483648\nnext", INT32_MIN, true, "next"},
                       NumberCase{"\n\n  \r\n  42\nnext", 42, true, "next"},  // blank lines passed over
-                      NumberCase{"5\rjunk\nnext", 5, true, "next"},           // lone CR is a blank
-                      NumberCase{"", 0, true, ""},                            // end of file: 0, no error
-                      NumberCase{"  \n \n", 0, true, ""},
-                      NumberCase{"12km\n", 0, false, ""},
-                      NumberCase{"1.5\n", 0, false, ""},
-                      NumberCase{"2147483648\n", 0, false, ""},
-                      NumberCase{"-2147483649\n", 0, false, ""},
-                      NumberCase{"abc\n", 0, false, ""},
-                      NumberCase{"-\n", 0, false, ""},
-                      NumberCase{"$\n", 0, false, ""},
-                      NumberCase{"$1FFFFFFFF\n", 0, false, ""},
-                      NumberCase{"1,000\n", 0, false, ""}));
+                      NumberCase{"5\rjunk\nnext", 5, true, "next"},  // lone CR is a blank
+                      NumberCase{"", 0, true, ""},  // end of file: 0, no error
+                      NumberCase{"  \n \n", 0, true, ""}, NumberCase{"12km\n", 0, false, ""},
+                      NumberCase{"1.5\n", 0, false, ""}, NumberCase{"2147483648\n", 0, false, ""},
+                      NumberCase{"-2147483649\n", 0, false, ""}, NumberCase{"abc\n", 0, false, ""},
+                      NumberCase{"-\n", 0, false, ""}, NumberCase{"$\n", 0, false, ""},
+                      NumberCase{"$1FFFFFFFF\n", 0, false, ""}, NumberCase{"1,000\n", 0, false, ""}));
 
 TEST(NumberRead, CutsARunAfter32CharactersAndDropsTheRestOfItsLine)
 {
@@ -86,13 +76,13 @@ TEST(TextRead, LineEndsLimitsAndCarriageReturns)
 {
     TempDir dir;
     PlaceReader in(dir.Write("f.txt", "  Spa  \r\nA very long name indeed\nmid\rdle\nlast"));
-    EXPECT_EQ(in.ReadText(10), "  Spa  ");                 // blanks kept, CR LF ends the line
-    EXPECT_EQ(in.ReadText(15), "A very long nam");         // cut; the rest of the line is not the next field
-    EXPECT_EQ(in.ReadText(10), "middle");                  // a lone CR is dropped
+    EXPECT_EQ(in.ReadText(10), "  Spa  ");  // blanks kept, CR LF ends the line
+    EXPECT_EQ(in.ReadText(15), "A very long nam");  // cut; the rest of the line is not the next field
+    EXPECT_EQ(in.ReadText(10), "middle");  // a lone CR is dropped
     EXPECT_FALSE(in.AtEnd());
-    EXPECT_EQ(in.ReadText(10), "last");                    // no line end needed
+    EXPECT_EQ(in.ReadText(10), "last");  // no line end needed
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_EQ(in.ReadText(10), "");                        // at the end: empty
+    EXPECT_EQ(in.ReadText(10), "");  // at the end: empty
 }
 
 TEST(TextRead, AFileOfLoneCarriageReturnsIsOneLongLine)

@@ -15,60 +15,61 @@
 namespace talvane::route {
 namespace {
 
-std::uint16_t ControlWord() {
-  std::uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
+std::uint16_t ControlWord()
+{
+    std::uint16_t word;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
 }
 
-void LoadControlWord(std::uint16_t word) {
-  asm volatile("fldcw %0" : : "m"(word) : "memory");
-}
+void LoadControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
 
 // All exceptions masked, precision control 10 (53 bits), rounding control
 // 10 (upward): what a Direct3D-era driver or a careless hook leaves behind.
 constexpr std::uint16_t kDoubleUpward = 0x0A7F;
 
 class HostileControlWord : public testing::Test {
- protected:
-  void SetUp() override {
-    callers_ = ControlWord();
-    LoadControlWord(kDoubleUpward);
-  }
-  void TearDown() override { LoadControlWord(callers_); }
+protected:
+    void SetUp() override
+    {
+        callers_ = ControlWord();
+        LoadControlWord(kDoubleUpward);
+    }
+    void TearDown() override { LoadControlWord(callers_); }
 
- private:
-  std::uint16_t callers_ = 0;
+private:
+    std::uint16_t callers_ = 0;
 };
 
-TEST_F(HostileControlWord, ChangesPlainExtendedArithmetic) {
-  // Without this the tests below would prove nothing.
-  volatile long double one = 1;
-  const long double third = one / 3;
-  EXPECT_NE(third, 0xA.AAAAAAAAAAAAAABp-5L);
-  EXPECT_EQ(ControlWord(), kDoubleUpward);
+TEST_F(HostileControlWord, ChangesPlainExtendedArithmetic)
+{
+    // Without this the tests below would prove nothing.
+    volatile long double one = 1;
+    const long double third = one / 3;
+    EXPECT_NE(third, 0xA.AAAAAAAAAAAAAABp-5L);
+    EXPECT_EQ(ControlWord(), kDoubleUpward);
 }
 
-TEST_F(HostileControlWord, WorkedRoutesKeepTheirFigures) {
-  for (const auto& rows : {std::span<const worked::Heading>(worked::kHeadings),
-                           std::span<const worked::Heading>(worked::kNarrowedDiagonals)}) {
-    for (const worked::Heading& h : rows) {
-      const HeadingResult result = ComputeHeading(worked::kCentreX, worked::kCentreZ, h.toX, h.toZ);
-      EXPECT_EQ(result.degrees, h.degrees) << h.toX << ", " << h.toZ;
+TEST_F(HostileControlWord, WorkedRoutesKeepTheirFigures)
+{
+    for (const auto& rows : {std::span<const worked::Heading>(worked::kHeadings),
+                             std::span<const worked::Heading>(worked::kNarrowedDiagonals)}) {
+        for (const worked::Heading& h : rows) {
+            const HeadingResult result = ComputeHeading(worked::kCentreX, worked::kCentreZ, h.toX, h.toZ);
+            EXPECT_EQ(result.degrees, h.degrees) << h.toX << ", " << h.toZ;
+        }
     }
-  }
-  for (const worked::Flight& f : worked::kFlights) {
-    const FlightTime result = ComputeFlightTime(f.fromX, f.fromZ, f.toX, f.toZ, ".");
-    EXPECT_EQ(result.kilometresText, f.kilometres) << f.toX << ", " << f.toZ;
-    EXPECT_EQ(result.milesText, f.miles);
-    EXPECT_EQ(result.timeText, f.time);
-    EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
-  }
-  // Past 1e17 the text comes from printing the long double.
-  EXPECT_EQ(FormatTwoDecimals(1234567890123456789.0L, "."),
-            "1234567890123456790.00");
-  // And the caller gets its own word back.
-  EXPECT_EQ(ControlWord(), kDoubleUpward);
+    for (const worked::Flight& f : worked::kFlights) {
+        const FlightTime result = ComputeFlightTime(f.fromX, f.fromZ, f.toX, f.toZ, ".");
+        EXPECT_EQ(result.kilometresText, f.kilometres) << f.toX << ", " << f.toZ;
+        EXPECT_EQ(result.milesText, f.miles);
+        EXPECT_EQ(result.timeText, f.time);
+        EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
+    }
+    // Past 1e17 the text comes from printing the long double.
+    EXPECT_EQ(FormatTwoDecimals(1234567890123456789.0L, "."), "1234567890123456790.00");
+    // And the caller gets its own word back.
+    EXPECT_EQ(ControlWord(), kDoubleUpward);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ struct Layout {
     std::uint32_t dataSize = 0;
     std::uint32_t colorsUsed = 4;
     std::optional<std::uint32_t> tableEntries = std::nullopt;  // written; the header's count unless set
-    std::optional<std::uint32_t> pixelOffset = std::nullopt;   // right after the table unless set
-    std::optional<std::string> pixels = std::nullopt;          // the rows the header claims unless set
+    std::optional<std::uint32_t> pixelOffset = std::nullopt;  // right after the table unless set
+    std::optional<std::string> pixels = std::nullopt;  // the rows the header claims unless set
     std::uint32_t masks[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0};
 };
 

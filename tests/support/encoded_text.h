@@ -18,11 +18,16 @@ inline constexpr Encoding kUnicodeEncodings[] = {Encoding::Utf8, Encoding::Utf8M
 inline const char* EncodingName(Encoding e)
 {
     switch (e) {
-    case Encoding::Utf8: return "UTF-8";
-    case Encoding::Utf8Mark: return "UTF-8 with mark";
-    case Encoding::Utf16LeMark: return "UTF-16 LE with mark";
-    case Encoding::Utf16BeMark: return "UTF-16 BE with mark";
-    case Encoding::Windows1252: return "Windows-1252";
+    case Encoding::Utf8:
+        return "UTF-8";
+    case Encoding::Utf8Mark:
+        return "UTF-8 with mark";
+    case Encoding::Utf16LeMark:
+        return "UTF-16 LE with mark";
+    case Encoding::Utf16BeMark:
+        return "UTF-16 BE with mark";
+    case Encoding::Windows1252:
+        return "Windows-1252";
     }
     return "?";
 }
