@@ -17,10 +17,7 @@
 # While working, `ctest --preset quick` (unit and window tests) takes seconds.
 # When every stage runs, these leave one out:
 #   TALVANE_DESKTOP_TEST=0   TALVANE_PACKAGE_TEST=0   TALVANE_FUZZ_SECONDS=0
-#   TALVANE_SANITIZER_BUILD=0
-# The windows stage runs only when named, or with TALVANE_WINDOWS_TEST=1: one
-# of its checks from outside (the installed program's window under wine) has
-# failed in a fresh clone and is not yet understood.
+#   TALVANE_SANITIZER_BUILD=0   TALVANE_WINDOWS_TEST=0
 # (TALVANE_FUZZ_SECONDS also sets the fuzzers' time, default 20 s each.)
 # Every stage runs even after one has failed, so one failure hides no other;
 # a stage this machine cannot run says why and counts as skipped. The last
@@ -45,12 +42,12 @@ stage() {
 all_stages=(ctest desktop package fuzz sanitizers windows)
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then
-  wanted=(ctest desktop package fuzz sanitizers)
-  [ "${TALVANE_WINDOWS_TEST:-0}" = 0 ] || wanted+=(windows)
+  wanted=("${all_stages[@]}")
   [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ] || wanted=("${wanted[@]/desktop/}")
   [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ] || wanted=("${wanted[@]/package/}")
   [ "${TALVANE_FUZZ_SECONDS:-20}" != 0 ] || wanted=("${wanted[@]/fuzz/}")
   [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ] || wanted=("${wanted[@]/sanitizers/}")
+  [ "${TALVANE_WINDOWS_TEST:-1}" != 0 ] || wanted=("${wanted[@]/windows/}")
 fi
 for w in "${wanted[@]}"; do
   [ -z "$w" ] || [[ " ${all_stages[*]} " == *" $w "* ]] ||

@@ -118,8 +118,13 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def failed(self):
+        # A launcher such as "start" on a shortcut returns at once with 0
+        # while the program goes on, so only a failing exit ends the wait.
+        return self.process.poll() not in (None, 0)
+
     def wait_for_main(self, timeout):
-        found = poll(lambda: main_windows() or not self.running(), timeout, 0.25)
+        found = poll(lambda: main_windows() or self.failed(), timeout, 0.25)
         if isinstance(found, list):
             self.main = found[0]
             # Let the window manager settle the frame.

@@ -140,9 +140,11 @@ check "and an uninstall entry under HKCU" \
   bash -c "wine reg query '$key' /v UninstallString 2>/dev/null | grep -q Uninstall.exe"
 
 # The shortcut's "Start in" must be the folder with the data, or the
-# program starts with a "File not found." box and empty lists.
+# program starts with a "File not found." box and empty lists. "start"
+# opens the shortcut as the Start menu does and returns, even with /wait;
+# the program is left to wineserver -k.
 python3 "$here/wine_checks.py" --airfields "$installed/Airfields.txt" --log "$work/talvane-installed.log" \
-  -- wine start /wait "$(winepath -w "$programs/Talvane.lnk")"
+  -- wine start "$(winepath -w "$programs/Talvane.lnk")"
 [ $? = 0 ] || failures=$((failures + 1))
 wineserver -k 2>/dev/null
 timeout 60 wineserver -w
