@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -428,6 +432,41 @@ TEST(PlaceNames, EveryCharacterReachesTheListsAndTheRoute)
                 << EncodingName(e) << " " << l.list->objectName().toStdString();
         }
     }
+}
+
+// The route players see first, on the data that ships with the program: the
+// same five figures wherever it is built (under wine too).
+TEST(SampleData, FlorennesToKoln)
+{
+    // Read before DataFolder enters its own folder: under wine an absolute
+    // Unix path is found on the drive of the folder the test started in.
+    const std::u8string source(reinterpret_cast<const char8_t*>(TALVANE_SAMPLE_DATA));
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : {"Airfields.txt", "BridName.Txt", "Towns.Txt"}) {
+        std::ifstream in(std::filesystem::path(source) / name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    DataFolder folder(false);
+    for (const auto& [name, bytes] : files)
+        folder.Write(name, bytes);
+    Globals g;
+    TForm1 form(g);
+    form.show();
+
+    auto click = [](TListBox* list, int row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    ASSERT_EQ(form.AirfieldListBox->item(0)->text(), "Florennes");
+    ASSERT_EQ(form.CityListBox->item(30)->text(), "Koln");
+    click(form.AirfieldListBox, 0);
+    click(form.CityListBox, 30);
+    QTest::mouseClick(form.ComputeButton, Qt::LeftButton);
+    EXPECT_EQ(
+        (QStringList{form.FromEdit->text(), form.ToEdit->text(), form.HeadingLabel->text(), form.KilometerEdit->text(),
+                     form.MilesEdit->text(), form.MPHEdit->text(), form.KormundTimeEdit->text()}),
+        (QStringList{"Florennes", "Koln", "65", "182.57", "113.45", "0 hr. 27 min. 14 sec.", "1634"}));
 }
 
 }  // namespace
