@@ -10,7 +10,7 @@
 #   windows     Talvane for Windows built in build-win64/, its suite under
 #               wine, the zip and the installer made and checked from outside
 #               (scripts/cross-windows.sh; Qt for Windows is built once, about
-#               15 minutes, and kept in ~/.cache/talvane)
+#               35 minutes on 2 cores, and kept in ~/.cache/talvane)
 #
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
 #

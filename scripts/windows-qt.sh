@@ -68,7 +68,7 @@ if [ -f "$dir/.complete" ]; then
   exit 0
 fi
 
-say "building Qt $version for Windows into $dir (about 15 minutes, once)"
+say "building Qt $version for Windows into $dir (about 35 minutes on 2 cores, once)"
 rm -rf "$dir"
 mkdir -p "$dir/src"
 
