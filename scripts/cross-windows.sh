@@ -74,7 +74,11 @@ fi
 
 # ---- Qt and GoogleTest for Windows, built once ------------------------------
 step "Qt for Windows"
-qt="$("$root/scripts/windows-qt.sh")"
+qt="$("$root/scripts/windows-qt.sh")" || {
+  status=$?
+  [ "$status" != 77 ] || skip "Debian's qt6-base source package could not be fetched"
+  exit "$status"
+}
 echo "Qt: $qt"
 
 gtest_version="$(dpkg-query -W -f='${Version}' googletest)"

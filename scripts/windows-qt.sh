@@ -8,8 +8,9 @@
 # compiler's version, so a change to any of them builds afresh. The source
 # and the build tree live beside it, outside the checkout, and are deleted
 # once Qt is installed; the ".complete" stamp is written only after that, so
-# a build cut short is done again from scratch. About a quarter of an hour
-# on two cores. Only the path goes to stdout; the rest goes to stderr.
+# a build cut short is done again from scratch. About 35 minutes on two
+# cores. Only the path goes to stdout; the rest goes to stderr. Exits 77
+# when Debian's source package cannot be had (no deb-src access here).
 #
 # Needs the MinGW compilers, cmake, ninja, dpkg-dev and the host's
 # qt6-base-dev-tools installed (scripts/cross-windows.sh installs them); adds
@@ -94,7 +95,7 @@ if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $version\$"; th
     sed -n 's/^deb \(.*\(debian\.org\|ubuntu\.com\).*\)/deb-src \1/p' /etc/apt/sources.list |
       $sudo tee "${list%.sources}.list" >/dev/null
   fi
-  "${apt[@]}" update -qq >&2
+  "${apt[@]}" update -qq >&2 || say "apt-get update failed"
 fi
 
 # apt's download user must be able to write where the source goes.
@@ -102,7 +103,7 @@ chmod 777 "$dir/src"
 (cd "$dir/src" && apt-get -q source "qt6-base=$version" >"$dir/source.log" 2>&1) || {
   cat "$dir/source.log" >&2
   say "apt-get source qt6-base=$version failed"
-  exit 1
+  exit 77
 }
 src="$(find "$dir/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
 [ -f "$src/CMakeLists.txt" ] || { say "no qt6-base source tree in $dir/src"; exit 1; }
