@@ -49,18 +49,23 @@ required=(
 # The checks from outside drive the program with these; without them they
 # are left out, saying so.
 optional=(openbox xdotool x11-utils xclip imagemagick)
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 missing=() missing_optional=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
 for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
+if [ $((${#missing[@]} + ${#missing_optional[@]})) -gt 0 ] && [ -n "$sudo" ] && ! sudo -n true 2>/dev/null; then
+  [ ${#missing[@]} -eq 0 ] || skip "installing ${missing[*]} needs root or password-less sudo"
+  echo "cross-windows: not root and no password-less sudo; the checks that need ${missing_optional[*]} are left out"
+  missing_optional=()
+fi
 if [ $((${#missing[@]} + ${#missing_optional[@]})) -gt 0 ]; then
-  [ -z "$sudo" ] || sudo -n true 2>/dev/null ||
-    { [ ${#missing[@]} -eq 0 ] || skip "installing ${missing[*]} needs root or password-less sudo"; }
   step "installing ${missing[*]} ${missing_optional[*]}"
   "${apt[@]}" update -qq || true
   if [ ${#missing[@]} -gt 0 ]; then
     # Never let this remove or replace anything the machine already has.
-    if "${apt[@]}" -s install --no-install-recommends "${missing[@]}" 2>&1 | grep -q '^Remv'; then
+    # apt's answer is read whole: grep -q leaving early would fail the pipe.
+    simulated="$("${apt[@]}" -s install --no-install-recommends "${missing[@]}" 2>&1)" || true
+    if grep -q '^Remv' <<<"$simulated"; then
       skip "installing ${missing[*]} would remove packages"
     fi
     "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||

@@ -5,9 +5,11 @@ in DISPLAY, and prints one line per check; exits 1 when one fails.
   wine_checks.py --airfields <Airfields.txt> [--route] [--screenshot <png>] -- <command...>
 
 The command starts the program (wine and its arguments) in the folder it
-must read its data from. Input goes in through xdotool; what the program
-shows is read back through the clipboard (Ctrl+A, Ctrl+C in a field, then
-xclip), which wine hands over to X, and through window titles.
+must read its data from; the checks end with wineserver -k, since a program
+started through start.exe is not the command's child. Input goes in through
+xdotool; what the program shows is read back through the clipboard (Ctrl+A,
+Ctrl+C in a field, then xclip), which wine hands over to X, and through
+window titles.
 """
 import argparse
 import os
@@ -103,6 +105,18 @@ def main_windows():
     return [w for w in windows_titled(MAIN_TITLE) if client_rect(w)[2:] == MAIN_CLIENT_SIZE]
 
 
+def box_text(win):
+    """A box's title and, copied out of it as Windows lets one copy any
+    message box's text, what it says."""
+    title = run("xdotool", "getwindowname", win).strip()
+    run("xdotool", "windowactivate", "--sync", win)
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+    run("xdotool", "key", "--delay", "60", "ctrl+c")
+    text = poll(lambda: run("xclip", "-selection", "clipboard", "-o", timeout=3), 2) or ""
+    return repr(title) + (": " + " ".join(text.split()) if text else "")
+
+
 def error_boxes(main):
     boxes = [w for w in windows_titled(MAIN_TITLE) if w != main]
     return boxes + [w for title in ERROR_TITLES for w in windows_titled(title)]
@@ -119,12 +133,16 @@ class Program:
         return self.process.poll() is None
 
     def failed(self):
-        # A launcher such as "start" on a shortcut returns at once with 0
-        # while the program goes on, so only a failing exit ends the wait.
-        return self.process.poll() not in (None, 0)
+        """Whether the command ended in failure. A shortcut is started
+        through start.exe, which may end as soon as the program is running."""
+        return not self.running() and self.process.returncode != 0
 
     def wait_for_main(self, timeout):
-        found = poll(lambda: main_windows() or self.failed(), timeout, 0.25)
+        # A box at start-up holds the main window back until it is answered;
+        # once one has been up a while, waiting on shows nothing more.
+        start = time.time()
+        boxed = lambda: time.time() - start > 10 and bool(error_boxes(None))
+        found = poll(lambda: main_windows() or self.failed() or boxed(), timeout, 0.25)
         if isinstance(found, list):
             self.main = found[0]
             # Let the window manager settle the frame.
@@ -142,7 +160,10 @@ class Program:
     def text(self, field):
         """The field's text, copied out of it as a user would."""
         x, y = FIELDS[field]
-        run("xclip", "-selection", "clipboard", "-i", "/dev/null")
+        # Emptied first, so that a copy that fails cannot pass for the
+        # last one. xclip stays behind to own the selection: no pipes to it.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
         self.click(x + 30, y + 10)
         run("xdotool", "key", "--delay", "60", "ctrl+a", "ctrl+c")
         return poll(lambda: run("xclip", "-selection", "clipboard", "-o", timeout=3), 3) or ""
@@ -201,7 +222,15 @@ def check_route(p, screenshot):
 
 def check_map_window(p):
     p.click(SELECT_FROM_MAP[0] + 50, SELECT_FROM_MAP[1] + 12)
-    report(poll(lambda: windows_titled(MAP_TITLE), 10, 0.25), f'Select From Map opens the window "{MAP_TITLE}"')
+    if not report(poll(lambda: windows_titled(MAP_TITLE), 10, 0.25),
+                  f'Select From Map opens the window "{MAP_TITLE}"'):
+        return
+    # The map picture is read when the window first shows; a fault in it
+    # would come up as a box over the window.
+    time.sleep(1.5)
+    boxes = error_boxes(p.main)
+    report(not boxes, "the map window shows its picture with no error box",
+           "boxes: " + ", ".join(box_text(w) for w in boxes))
 
 
 def main():
@@ -218,11 +247,11 @@ def main():
         try:
             # The first start in a prefix is the slow one.
             if not report(p.wait_for_main(90), f'the main window "{MAIN_TITLE}" shows',
-                          "windows titled so: " + ", ".join(str(client_rect(w)) for w in windows_titled(MAIN_TITLE))):
+                          "boxes instead: " + ", ".join(box_text(w) for w in error_boxes(None))):
                 return 1
             boxes = error_boxes(p.main)
             report(not boxes, "no error box comes up at start-up",
-                   "boxes: " + ", ".join(run("xdotool", "getwindowname", w).strip() for w in boxes))
+                   "boxes: " + ", ".join(box_text(w) for w in boxes))
             check_airfields(p, airfield_names(args.airfields))
             if args.route:
                 check_route(p, args.screenshot)
