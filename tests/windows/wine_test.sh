@@ -6,8 +6,8 @@
 #     and its plugins import, and a README with Windows line ends;
 #   - unzipped into a folder whose name is not ASCII, talvane.exe starts with
 #     no error box, lists the sample airfields, computes a route, and opens
-#     the map window (tests/windows/wine_checks.py drives it; a screenshot is
-#     saved);
+#     the map window with no error box over it (tests/windows/wine_checks.py
+#     drives it; a screenshot is saved);
 #   - the installer, run silently, installs for the user alone, with a
 #     Start-menu shortcut that starts the program on its data; its
 #     uninstaller, run silently, leaves nothing of it behind.
