@@ -18,24 +18,13 @@ import time
 import pyatspi
 from gi.repository import Gio, GLib
 
-MAIN_TITLE = "Talvane"
-MAP_TITLE = "Talvane  Select From Map"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from main_window_layout import (AIRFIELD_LIST, CITY_LIST, CLEAR_BUTTON, FROM_X_EDIT,  # noqa: E402
+                                MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, SELECT_FROM_MAP, centre_of_item)
+
 ERROR_TITLE = "Error"
 MAP_PICK_NAME = "Selected From Map"
 SCREEN = (1280, 1024)
-
-# The main window's fixed layout, in client coordinates.
-MAIN_CLIENT_SIZE = (771, 608)
-AIRFIELD_LIST = (328, 32)
-CITY_LIST = (605, 32)
-LIST_ITEM_HEIGHT = 13
-FROM_X_EDIT = (328, 246)
-CLEAR_BUTTON = (170, 312)
-SELECT_FROM_MAP = (99, 344)
-
-
-def centre_of_item(list_origin, row):
-    return list_origin[0] + 40, list_origin[1] + row * LIST_ITEM_HEIGHT + LIST_ITEM_HEIGHT // 2
 
 
 def expected_map_pick(column, row):

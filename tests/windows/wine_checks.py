@@ -18,30 +18,14 @@ import subprocess
 import sys
 import time
 
-MAIN_TITLE = "Talvane"
-MAP_TITLE = "Talvane  Select From Map"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from main_window_layout import (AIRFIELD_LIST, CITY_LIST, CLEAR_BUTTON, COMPUTE_BUTTON, FIELDS,  # noqa: E402
+                                MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, SELECT_FROM_MAP, centre_of_item)
+
 # Talvane's boxes for a file that does not fit are captioned like the main
 # window; its box for a bad typed position, and wine's for a program that
 # crashed, have these titles.
 ERROR_TITLES = ("Error", "Program Error")
-MAIN_CLIENT_SIZE = (771, 608)
-
-# The main window's fixed layout, in client coordinates (as in
-# tests/desktop/desktop_checks.py).
-AIRFIELD_LIST = (328, 32)
-CITY_LIST = (605, 32)
-LIST_ITEM_HEIGHT = 13
-COMPUTE_BUTTON = (69, 312)
-CLEAR_BUTTON = (170, 312)
-SELECT_FROM_MAP = (99, 344)
-FIELDS = {
-    "From": (7, 399),
-    "To": (8, 444),
-    "Flight Time @ 250 MPH": (8, 498),
-    "Kormund Time": (8, 543),
-    "Miles": (328, 444),
-    "Kilometers": (328, 499),
-}
 
 # Florennes (the first airfield) to Koln (city 30) on the sample data, as
 # the Linux program shows it.
@@ -155,7 +139,7 @@ class Program:
         time.sleep(0.3)
 
     def pick(self, list_origin, row):
-        self.click(list_origin[0] + 40, list_origin[1] + row * LIST_ITEM_HEIGHT + LIST_ITEM_HEIGHT // 2)
+        self.click(*centre_of_item(list_origin, row))
 
     def text(self, field):
         """The field's text, copied out of it as a user would."""
