@@ -42,18 +42,15 @@ command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
 step "host tools"
 host_packages=(g++-aarch64-linux-gnu qemu-user xvfb xauth xdotool imagemagick
                qt6-base-dev qt6-base-dev-tools cmake dpkg-dev)
+. "$root/scripts/apt-helpers.sh"
 missing=()
-for p in "${host_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+for p in "${host_packages[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  # Never let this remove or replace anything the machine already has.
-  if "${apt[@]}" -s install --no-install-recommends "${missing[@]}" | grep -q '^Remv'; then
-    echo "cross-arm64: installing ${missing[*]} would remove packages; stopping" >&2
-    exit 1
-  fi
-  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  status=0
+  install_keeping_all "${missing[@]}" || status=$?
+  [ "$status" != 2 ] || { echo "cross-arm64: installing ${missing[*]} would remove packages; stopping" >&2; exit 1; }
+  [ "$status" = 0 ] || exit 1
 fi
 
 # ---- the arm64 sysroot ------------------------------------------------------

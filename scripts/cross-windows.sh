@@ -49,7 +49,7 @@ required=(
 # The checks from outside drive the program with these; without them they
 # are left out, saying so.
 optional=(openbox xdotool x11-utils xclip imagemagick)
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+. "$root/scripts/apt-helpers.sh"
 missing=() missing_optional=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
 for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
@@ -62,14 +62,10 @@ if [ $((${#missing[@]} + ${#missing_optional[@]})) -gt 0 ]; then
   step "installing ${missing[*]} ${missing_optional[*]}"
   "${apt[@]}" update -qq || true
   if [ ${#missing[@]} -gt 0 ]; then
-    # Never let this remove or replace anything the machine already has.
-    # apt's answer is read whole: grep -q leaving early would fail the pipe.
-    simulated="$("${apt[@]}" -s install --no-install-recommends "${missing[@]}" 2>&1)" || true
-    if grep -q '^Remv' <<<"$simulated"; then
-      skip "installing ${missing[*]} would remove packages"
-    fi
-    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-      skip "apt-get could not install ${missing[*]}"
+    status=0
+    install_keeping_all "${missing[@]}" || status=$?
+    [ "$status" != 2 ] || skip "installing ${missing[*]} would remove packages"
+    [ "$status" = 0 ] || skip "apt-get could not install ${missing[*]}"
   fi
   for p in "${missing_optional[@]}"; do
     "${apt[@]}" install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 ||

@@ -30,7 +30,7 @@ optional=(
   clang-format-14     # the style check: this version and no other
 )
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+. "$(dirname "$0")/apt-helpers.sh"
 
 missing=()
 for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
