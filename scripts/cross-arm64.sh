@@ -17,41 +17,29 @@
 # it: that changes no installed package). Took about 25 minutes on a busy
 # two-core machine the first time, two minutes after; not part of
 # scripts/test.sh.
+# Exits 77, saying why, where it cannot run here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+me=cross-arm64
+. "$root/scripts/lib/common.sh"
 build="${1:-$root/build-arm64}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 sysroot="$build/sysroot"
 triple=aarch64-linux-gnu
 jobs="${JOBS:-2}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 
 step() { echo; echo "==== $*"; }
-skip() { echo "cross-arm64: skipped: $*"; exit 0; }
 
 command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
   skip "this is not a Debian-like machine (no apt-get or dpkg)"
 [ "$(dpkg --print-architecture)" = amd64 ] ||
   skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
-[ -z "$sudo" ] || sudo -n true 2>/dev/null ||
-  skip "installing the cross compiler and qemu needs root or password-less sudo"
+can_be_root || skip "adding the arm64 architecture to apt needs root or password-less sudo"
 
 # ---- host tools -------------------------------------------------------------
 step "host tools"
-host_packages=(g++-aarch64-linux-gnu qemu-user xvfb xauth xdotool imagemagick
-               qt6-base-dev qt6-base-dev-tools cmake dpkg-dev)
-. "$root/scripts/apt-helpers.sh"
-missing=()
-for p in "${host_packages[@]}"; do installed "$p" || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  status=0
-  install_keeping_all "${missing[@]}" || status=$?
-  [ "$status" != 2 ] || { echo "cross-arm64: installing ${missing[*]} would remove packages; stopping" >&2; exit 1; }
-  [ "$status" = 0 ] || exit 1
-fi
+need_packages g++-aarch64-linux-gnu qemu-user xvfb xauth xdotool imagemagick \
+  qt6-base-dev qt6-base-dev-tools cmake dpkg-dev
 
 # ---- the arm64 sysroot ------------------------------------------------------
 # What the toolchain brings itself (C library, libstdc++, their headers) is
@@ -62,19 +50,19 @@ if [ ! -f "$sysroot/.complete" ]; then
   step "arm64 libraries into $sysroot"
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     echo "Adding the arm64 architecture to dpkg (no package changes)"
-    $sudo dpkg --add-architecture arm64
-    "${apt[@]}" update -qq
+    as_root dpkg --add-architecture arm64
+    apt_get update -qq
   elif ! apt-cache show libc6:arm64 >/dev/null 2>&1; then
-    "${apt[@]}" update -qq
+    apt_get update -qq
   fi
   debs="$build/debs"
   mkdir -p "$debs"
   # The closure apt would install, arm64 packages only; nothing is installed.
-  mapfile -t wanted < <("${apt[@]}" -s install --no-install-recommends \
+  mapfile -t wanted < <(apt_get -s install --no-install-recommends \
       "${target_packages[@]/%/:arm64}" |
     sed -n 's/^Inst \([^ :]*\):arm64 (\([^ ]*\) .*/\1:arm64=\2/p' |
     grep -Ev '^(libc6-dev|linux-libc-dev|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|libcrypt-dev|libnsl-dev|rpcsvc-proto|libtirpc-dev):')
-  [ ${#wanted[@]} -gt 0 ] || { echo "cross-arm64: apt found no arm64 packages" >&2; exit 1; }
+  [ ${#wanted[@]} -gt 0 ] || die "apt found no arm64 packages"
   echo "${#wanted[@]} arm64 packages"
   (cd "$debs" && chmod 777 . && apt-get download -q "${wanted[@]}" >/dev/null)
   rm -rf "$sysroot"
@@ -123,16 +111,11 @@ qt_free=(test_route test_places)
 
 # ---- the Qt tests too, offscreen -------------------------------------------
 # packaging_icons_current starts the arm64 make_icon from a shell script,
-# which only binfmt_misc could hand to qemu; it is left out. CROSS_QT_TESTS=0
-# skips this stage (about two minutes).
+# which only binfmt_misc could hand to qemu; it is left out.
 plugins="$sysroot/usr/lib/$triple/qt6/plugins"
-if [ "${CROSS_QT_TESTS:-1}" != 0 ]; then
-  step "Qt tests, offscreen, under qemu-aarch64 (without packaging_icons_current)"
-  (cd "$build" && QT_PLUGIN_PATH="$plugins" ctest --output-on-failure \
-     -E "^($(IFS='|'; echo "${qt_free[*]}")|packaging_icons_current)\$")
-else
-  echo "cross-arm64: skipped the Qt tests under qemu (CROSS_QT_TESTS=0)"
-fi
+step "Qt tests, offscreen, under qemu-aarch64 (without packaging_icons_current)"
+(cd "$build" && QT_PLUGIN_PATH="$plugins" ctest --output-on-failure \
+   -E "^($(IFS='|'; echo "${qt_free[*]}")|packaging_icons_current)\$")
 
 # ---- the program itself, under Xvfb through qemu -----------------------------
 step "arm64 talvane under Xvfb through qemu"

@@ -11,96 +11,60 @@
 #   talvane-<version>-win64-setup.exe    a per-user installer (no administrator)
 #   talvane-win64.png                    a screenshot of the program under wine
 #
-# The compilers are Debian's MinGW-w64 ("posix" threads), and Qt is built
-# for Windows from Debian's own qt6-base source by scripts/windows-qt.sh, once
-# (about a quarter of an hour on two cores), into
-# ${XDG_CACHE_HOME:-~/.cache}/talvane; GoogleTest, for the tests, likewise
-# from Debian's googletest source, in a minute. After that a run costs
-# Talvane's build, the tests and the checks. Installs what it needs with
-# apt-get (never removing anything). Exits 77 where that cannot be done, or
-# this is not an amd64 Debian-like machine, saying why.
+# The compilers are Debian's MinGW-w64 ("posix" threads); Qt and GoogleTest
+# are built for Windows from Debian's own sources by scripts/windows-deps.sh,
+# once (35 minutes on two cores for Qt, half a minute for GoogleTest), into
+# ${XDG_CACHE_HOME:-~/.cache}/talvane. After that a run costs Talvane's
+# build, the tests and the checks. Installs what it needs with apt-get
+# (never removing anything). Exits 77, saying why, where that cannot be done
+# or this is not an amd64 Debian-like machine, and also where the checks
+# from outside could not run (their tools missing): a stage that did not
+# check everything is reported as skipped, never as passed, even when the
+# suite under wine passed. A failure of the suite or of a check fails it.
 #   TALVANE_WINE_CHECKS=0   builds, tests and packages, without the checks
+#                           (scripts/reproduce.sh); exits 0 then
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+me=cross-windows
+. "$root/scripts/lib/common.sh"
 build="${1:-$root/build-win64}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 
 step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
-skip() { echo "cross-windows: skipped: $*"; exit 77; }
 
 # ---- what it needs ------------------------------------------------------------
 command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
   skip "this is not a Debian-like machine (no apt-get or dpkg)"
 [ "$(dpkg --print-architecture)" = amd64 ] ||
   skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 
-required=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth
-  cmake ninja-build dpkg-dev python3 nsis zip unzip
+step "what the build needs"
+need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  wine wine64 xvfb xauth cmake ninja-build dpkg-dev python3 nsis zip unzip \
   qt6-base-dev qt6-base-dev-tools googletest
-)
-# The checks from outside drive the program with these; without them they
-# are left out, saying so.
-optional=(openbox xdotool x11-utils xclip imagemagick)
-. "$root/scripts/apt-helpers.sh"
-missing=() missing_optional=()
-for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
-for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
-if [ $((${#missing[@]} + ${#missing_optional[@]})) -gt 0 ] && [ -n "$sudo" ] && ! sudo -n true 2>/dev/null; then
-  [ ${#missing[@]} -eq 0 ] || skip "installing ${missing[*]} needs root or password-less sudo"
-  echo "cross-windows: not root and no password-less sudo; the checks that need ${missing_optional[*]} are left out"
-  missing_optional=()
-fi
-if [ $((${#missing[@]} + ${#missing_optional[@]})) -gt 0 ]; then
-  step "installing ${missing[*]} ${missing_optional[*]}"
-  "${apt[@]}" update -qq || true
-  if [ ${#missing[@]} -gt 0 ]; then
-    status=0
-    install_keeping_all "${missing[@]}" || status=$?
-    [ "$status" != 2 ] || skip "installing ${missing[*]} would remove packages"
-    [ "$status" = 0 ] || skip "apt-get could not install ${missing[*]}"
+# The checks from outside drive the program with these. Where they cannot be
+# had, the rest still runs and the stage ends as skipped, saying why.
+checks_missing=""
+if [ "${TALVANE_WINE_CHECKS:-1}" != 0 ]; then
+  mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
+  if [ ${#check_packages[@]} -gt 0 ] && ! install_packages "${check_packages[@]}"; then
+    mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
+    checks_missing="${check_packages[*]}"
+    say "the checks from outside cannot run without $checks_missing"
   fi
-  for p in "${missing_optional[@]}"; do
-    "${apt[@]}" install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 ||
-      echo "cross-windows: $p could not be installed; the checks that need it are left out"
-  done
 fi
 
 # ---- Qt and GoogleTest for Windows, built once ------------------------------
-step "Qt for Windows"
-qt="$("$root/scripts/windows-qt.sh")" || {
-  status=$?
-  [ "$status" != 77 ] || skip "Debian's qt6-base source package could not be fetched"
-  exit "$status"
-}
+step "Qt and GoogleTest for Windows"
+status=0
+qt="$("$root/scripts/windows-deps.sh" qt)" || status=$?
+[ "$status" != 77 ] || skip "Debian's qt6-base source package could not be fetched"
+[ "$status" = 0 ] || exit "$status"
+gtest="$("$root/scripts/windows-deps.sh" googletest)"
 echo "Qt: $qt"
-
-gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
-gtest_hash="$( { x86_64-w64-mingw32-g++-posix --version | head -n 1
-                 grep -v '^[[:space:]]*#' "$toolchain"; } | sha256sum | cut -c1-12)"
-gtest="${XDG_CACHE_HOME:-$HOME/.cache}/talvane/googletest-${gtest_version//[^A-Za-z0-9.+-]/_}-win64-$gtest_hash"
-if [ ! -f "$gtest/.complete" ]; then
-  step "GoogleTest for Windows into $gtest"
-  rm -rf "$gtest"
-  mkdir -p "$gtest"
-  cmake -G Ninja -S /usr/src/googletest -B "$gtest/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$gtest/prefix" -Dgtest_disable_pthreads=OFF \
-    >"$gtest/configure.log" 2>&1 || { cat "$gtest/configure.log"; exit 1; }
-  nice cmake --build "$gtest/build" -j"$jobs" >"$gtest/build.log" 2>&1 ||
-    { tail -n 30 "$gtest/build.log"; exit 1; }
-  cmake --install "$gtest/build" >/dev/null
-  rm -rf "$gtest/build"
-  touch "$gtest/.complete"
-fi
-gtest="$gtest/prefix"
+echo "GoogleTest: $gtest"
 
 # ---- Talvane ------------------------------------------------------------------
 step "configure and build Talvane for Windows in $build"
@@ -145,20 +109,23 @@ rm -f "$zip" "$setup"
 ls -l "$zip" "$setup"
 size=$(stat -c %s "$zip")
 echo "zip: $((size / 1024)) KiB"
-if [ "$size" -gt $((12 * 1024 * 1024)) ]; then
-  echo "cross-windows: the zip is over 12 MB" >&2
-  exit 1
-fi
+[ "$size" -le $((12 * 1024 * 1024)) ] || die "the zip is over 12 MB"
 
-if [ "${TALVANE_WINE_CHECKS:-1}" != 0 ]; then
+checks=0 checks_skipped=""
+if [ "${TALVANE_WINE_CHECKS:-1}" = 0 ]; then
+  :
+elif [ -n "$checks_missing" ]; then
+  checks_skipped="the checks from outside need $checks_missing, which could not be installed"
+else
   step "checks from outside: the unzipped program and the installer under wine"
-  checks=0
   "$root/tests/windows/wine_test.sh" "$zip" "$setup" "$build" || checks=$?
   wineserver -k 2>/dev/null || true
-  [ "$checks" = 0 ] || [ "$checks" = 77 ] || { echo "cross-windows: checks from outside failed"; exit 1; }
+  [ "$checks" != 77 ] || checks_skipped="the checks from outside could not run (see above)"
 fi
 
 step "done"
-[ "$suite" = 0 ] || { echo "cross-windows: the test suite failed under wine"; exit 1; }
 echo "$zip"
 echo "$setup"
+[ "$suite" = 0 ] || die "the test suite failed under wine"
+[ "$checks" = 0 ] || [ "$checks" = 77 ] || die "checks from outside failed"
+[ -z "$checks_skipped" ] || skip "$checks_skipped"

@@ -14,9 +14,10 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(bridges airfields cities map)
 build="${TALVANE_FUZZ_BUILD:-$root/build-fuzz}"
 
-# Exit status 77: this machine cannot fuzz (no clang with libFuzzer); the
-# test script reports that stage as skipped instead of failed.
-cannot_fuzz() { echo "fuzz.sh: $*" >&2; exit 77; }
+# Where this machine cannot fuzz (no clang with libFuzzer) it skips: exit
+# 77, which the test script reports as skipped instead of failed.
+me=fuzz.sh
+. "$root/scripts/lib/common.sh"
 
 # Any clang with libFuzzer will do: the one asked for, else the newest found.
 cxx="${TALVANE_FUZZ_CXX:-}"
@@ -26,13 +27,13 @@ if [ -z "$cxx" ]; then
   done
 fi
 [ -n "$cxx" ] && command -v "$cxx" >/dev/null ||
-  cannot_fuzz "no clang++ found (scripts/install-deps.sh installs Debian's clang where it can)"
+  skip "no clang++ found (scripts/install-deps.sh installs Debian's clang where it can)"
 probe="$(mktemp -d)"
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
 if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >"$probe/log" 2>&1; then
   cat "$probe/log" >&2
   rm -rf "$probe"
-  cannot_fuzz "$cxx cannot build a libFuzzer target (its runtime, libclang-rt-dev, is missing)"
+  skip "$cxx cannot build a libFuzzer target (its runtime, libclang-rt-dev, is missing)"
 fi
 rm -rf "$probe"
 

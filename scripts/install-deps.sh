@@ -8,8 +8,11 @@
 # skip where they are missing (the fuzzers, the desktop checks under Xvfb;
 # the windows draw with the font the program carries, not with these):
 # each is installed when this release has it, and a missing one is only
-# reported.
+# reported. Needs root or password-less sudo for what is missing; it never
+# asks for a password, and never removes a package to make room.
 set -euo pipefail
+me=install-deps
+. "$(dirname "$0")/lib/common.sh"
 
 required=(
   cmake make g++ pkg-config
@@ -30,50 +33,32 @@ optional=(
   clang-format-14     # the style check: this version and no other
 )
 
-. "$(dirname "$0")/apt-helpers.sh"
+mapfile -t missing_required < <(missing "${required[@]}")
+mapfile -t missing_optional < <(missing "${optional[@]}")
+[ ${#missing_required[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
 
-missing=()
-for p in "${required[@]}"; do installed "$p" || missing+=("$p"); done
-missing_optional=()
-for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
-[ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    if [ ${#missing[@]} -gt 0 ]; then
-      echo "install-deps.sh: not root and no sudo; install these first: ${missing[*]}" >&2
-      exit 1
-    fi
-    echo "install-deps.sh: not root and no sudo; optional packages left out: ${missing_optional[*]}"
-    exit 0
-  fi
-  sudo="sudo"
+if ! can_be_root; then
+  [ ${#missing_required[@]} -eq 0 ] ||
+    die "not root and no password-less sudo; install these first: ${missing_required[*]}"
+  say "not root and no password-less sudo; optional packages left out: ${missing_optional[*]}"
+  exit 0
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt=($sudo apt-get -o DPkg::Lock::Timeout=600)
-"${apt[@]}" update -qq
+apt_update || die "apt-get update failed"
 
 # An optional package is asked for only where this release has it.
-available=()
-unavailable=()
+optional_here=() optional_absent=()
 for p in "${missing_optional[@]}"; do
-  # Read whole before grep looks: grep -q stops at the first match, and
-  # under pipefail the SIGPIPE apt-cache then gets would count as "absent".
-  policy="$(apt-cache policy "$p" 2>/dev/null || true)"
-  if grep -q 'Candidate: [^(]' <<<"$policy"; then
-    available+=("$p")
-  else
-    unavailable+=("$p")
-  fi
+  if available "$p"; then optional_here+=("$p"); else optional_absent+=("$p"); fi
 done
-[ ${#unavailable[@]} -gt 0 ] && echo "install-deps.sh: not available here, stages that need them will skip: ${unavailable[*]}"
+[ ${#optional_absent[@]} -eq 0 ] ||
+  say "not available here, stages that need them will skip: ${optional_absent[*]}"
 
-to_install=("${missing[@]}" "${available[@]}")
-[ ${#to_install[@]} -eq 0 ] && exit 0
-echo "Installing: ${to_install[*]}"
-if ! "${apt[@]}" install -y -qq --no-install-recommends "${to_install[@]}" >/dev/null; then
+to_install=("${missing_required[@]}" "${optional_here[@]}")
+[ ${#to_install[@]} -gt 0 ] || exit 0
+say "installing ${to_install[*]}"
+if ! install_packages "${to_install[@]}"; then
   # Whatever went wrong, the required packages alone may still go in.
-  [ ${#missing[@]} -eq 0 ] || "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  echo "install-deps.sh: some optional packages could not be installed: ${available[*]}"
+  [ ${#missing_required[@]} -eq 0 ] || install_packages "${missing_required[@]}" ||
+    die "the required packages could not be installed: ${missing_required[*]}"
+  say "some optional packages could not be installed: ${optional_here[*]}"
 fi

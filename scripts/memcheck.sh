@@ -165,17 +165,9 @@ fi
 
 # ---- outside: build, set up, run the session, judge the log ----------------
 build="${1:-$root/build}"
-need=()
-command -v valgrind >/dev/null || need+=(valgrind)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v python3 >/dev/null || need+=(python3)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+me=memcheck
+. "$root/scripts/lib/common.sh"
+need_packages valgrind xvfb xauth xdotool python3
 
 if [ -f "$build/CMakeCache.txt" ]; then
   cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null

@@ -31,12 +31,12 @@ if [ -z "${TALVANE_STARTUP_BUS:-}" ] && command -v dbus-run-session >/dev/null; 
   exec env TALVANE_STARTUP_BUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 
-command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
 [ -f "$build/CMakeCache.txt" ] ||
   (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
-  { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (apt-get install libx11-dev)" >&2; exit 2; }
+  { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 
 work="$(mktemp -d /tmp/talvane-startup.XXXXXX)"
 xvfb_pid=""

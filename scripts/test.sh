@@ -15,10 +15,7 @@
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
 #
 # While working, `ctest --preset quick` (unit and window tests) takes seconds.
-# When every stage runs, these leave one out:
-#   TALVANE_DESKTOP_TEST=0   TALVANE_PACKAGE_TEST=0   TALVANE_FUZZ_SECONDS=0
-#   TALVANE_SANITIZER_BUILD=0   TALVANE_WINDOWS_TEST=0
-# (TALVANE_FUZZ_SECONDS also sets the fuzzers' time, default 20 s each.)
+# TALVANE_FUZZ_SECONDS sets the fuzzers' time (default 20 s each).
 # Every stage runs even after one has failed, so one failure hides no other;
 # a stage this machine cannot run says why and counts as skipped. The last
 # lines sum up, and the script fails if any stage did.
@@ -26,31 +23,32 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 passed=() failed=() skipped=()
-# stage <name> <command...>: exit 0 passes, 77 is "cannot run here", else fails.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# stage <name> <what it checks> <command...>: exit 0 passes, 77 is "cannot
+# run here", else fails. A skip's reason is the last "skipped: <why>" the
+# stage printed.
 stage() {
-  local name=$1 status=0
-  shift
-  echo "==== $name"
-  "$@" || status=$?
+  local name=$1 status why
+  echo "==== $name: $2"
+  shift 2
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
   case "$status" in
     0) passed+=("$name") ;;
-    77) skipped+=("$name"); echo "SKIPPED: $name" ;;
+    77)
+      why="$(sed -n 's/.*skipped: //p' "$log" | tail -n 1)"
+      skipped+=("$name (${why:-no reason given})")
+      echo "SKIPPED: $name" ;;
     *) failed+=("$name"); echo "FAILED: $name (exit $status)" ;;
   esac
 }
 
 all_stages=(ctest desktop package fuzz sanitizers windows)
 wanted=("$@")
-if [ ${#wanted[@]} -eq 0 ]; then
-  wanted=("${all_stages[@]}")
-  [ "${TALVANE_DESKTOP_TEST:-1}" != 0 ] || wanted=("${wanted[@]/desktop/}")
-  [ "${TALVANE_PACKAGE_TEST:-1}" != 0 ] || wanted=("${wanted[@]/package/}")
-  [ "${TALVANE_FUZZ_SECONDS:-20}" != 0 ] || wanted=("${wanted[@]/fuzz/}")
-  [ "${TALVANE_SANITIZER_BUILD:-1}" != 0 ] || wanted=("${wanted[@]/sanitizers/}")
-  [ "${TALVANE_WINDOWS_TEST:-1}" != 0 ] || wanted=("${wanted[@]/windows/}")
-fi
+[ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
 for w in "${wanted[@]}"; do
-  [ -z "$w" ] || [[ " ${all_stages[*]} " == *" $w "* ]] ||
+  [[ " ${all_stages[*]} " == *" $w "* ]] ||
     { echo "test.sh: no stage named '$w'; the stages are: ${all_stages[*]}" >&2; exit 2; }
 done
 selected() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
@@ -66,28 +64,27 @@ ctest_preset() {
   (cd "$root" && ctest --preset "$1" -j"$(nproc)")
 }
 
-selected ctest && stage "unit, window, slow and packaging tests (ctest)" ctest_preset default
+selected ctest && stage ctest "unit, window, slow and packaging tests" ctest_preset default
 
 selected desktop &&
-  stage "desktop test under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
+  stage desktop "the real program under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
 
 # Skips itself without root/sudo or apt.
-selected package && stage "Debian package: build, lint, install, start, purge" "$root/tests/packaging/deb_test.sh"
+selected package && stage package "the Debian package built, linted, installed, started, purged" "$root/tests/packaging/deb_test.sh"
 
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
-[ "$fuzz_seconds" != 0 ] || fuzz_seconds=20
-selected fuzz && stage "fuzzers, ${fuzz_seconds} s each" "$root/scripts/fuzz.sh" "$fuzz_seconds"
+selected fuzz && stage fuzz "each fuzzer for ${fuzz_seconds} s" "$root/scripts/fuzz.sh" "$fuzz_seconds"
 
 sanitized() {
   "$root/scripts/build.sh" sanitizers || return 1
   ctest_preset sanitizers
 }
-selected sanitizers && stage "the suite under AddressSanitizer and UBSan" sanitized
+selected sanitizers && stage sanitizers "the suite under AddressSanitizer and UBSan" sanitized
 
 # Skips itself where MinGW-w64 or wine cannot be installed.
-selected windows && stage "Windows build under wine" "$root/scripts/cross-windows.sh" "$root/build-win64"
+selected windows && stage windows "Talvane for Windows: its suite under wine, the zip and the installer" "$root/scripts/cross-windows.sh" "$root/build-win64"
 
-echo "==== summary"
+echo "==== summary: ${#passed[@]} passed, ${#skipped[@]} skipped, ${#failed[@]} failed"
 for s in "${passed[@]}"; do echo "passed:  $s"; done
 for s in "${skipped[@]}"; do echo "skipped: $s"; done
 for s in "${failed[@]}"; do echo "FAILED:  $s"; done

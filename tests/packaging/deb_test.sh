@@ -87,25 +87,22 @@ fi
 
 # --- Main part --------------------------------------------------------------
 # Exit 77: the stage cannot run on this machine (scripts/test.sh says so).
-skip() { echo "Debian package test skipped: $*"; exit 77; }
+me="Debian package test"
+. "$root/scripts/lib/common.sh"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null ||
   skip "no apt-get or dpkg here"
 for tool in xvfb-run xprop xdotool import dbus-run-session; do
   command -v "$tool" >/dev/null || skip "$tool is missing (an optional package of scripts/install-deps.sh)"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is missing (optional in scripts/install-deps.sh)"
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  sudo=(sudo -n)
-else
-  skip "installing a package needs root or password-less sudo"
-fi
-installed() {
+can_be_root || skip "installing a package needs root or password-less sudo"
+# Known to dpkg in any state but "not-installed": a package only unpacked,
+# or removed with its configuration left, is still the user's.
+on_machine() {
   local s
   s=$(dpkg-query -W -f='${db:Status-Status}' talvane 2>/dev/null) && [ "$s" != not-installed ]
 }
-installed && skip "talvane is installed on this machine already, and this test ends by purging it"
+on_machine && skip "talvane is installed on this machine already, and this test ends by purging it"
 
 "$root/scripts/package-deb.sh" || { echo "FAIL: scripts/package-deb.sh"; exit 1; }
 cd "$root" || exit 1
@@ -114,12 +111,10 @@ deb="./${debs[0]}"
 version=$(dpkg-deb -f "$deb" Version)
 
 tmp=$(mktemp -d)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive
-     apt-get -o DPkg::Lock::Timeout=600 -y -q)
 cleanup() {
-  if installed; then
+  if on_machine; then
     echo "purging talvane left installed by a failed check"
-    "${apt[@]}" purge talvane >/dev/null 2>&1 || echo "could not purge talvane: do it by hand"
+    apt_get -y -q purge talvane >/dev/null 2>&1 || echo "could not purge talvane: do it by hand"
   fi
   rm -rf "$tmp"
 }
@@ -129,10 +124,10 @@ trap 'exit 130' INT TERM
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-echo "apt-get install $deb"
-if ! "${apt[@]}" install "$deb" >"$tmp/install.log" 2>&1; then
+echo "installing $deb with apt-get"
+if ! install_packages "$deb" >"$tmp/install.log" 2>&1; then
   cat "$tmp/install.log"
-  echo "FAIL: apt-get install $deb"
+  echo "FAIL: installing $deb with apt-get"
   exit 1
 fi
 got=$(dpkg-query -W -f='${db:Status-Status} ${Version}' talvane)
@@ -194,8 +189,8 @@ if [ -n "$binary" ] && [ -d "$path" ]; then
 fi
 
 echo "apt-get purge talvane"
-if "${apt[@]}" purge talvane >"$tmp/purge.log" 2>&1; then
-  installed && fail "dpkg still lists talvane after the purge"
+if apt_get -y -q purge talvane >"$tmp/purge.log" 2>&1; then
+  on_machine && fail "dpkg still lists talvane after the purge"
   # Folders may stay when another package shares them; nothing else may.
   while IFS= read -r f; do
     [ "$f" = /. ] && continue

@@ -1,0 +1,85 @@
+# Sourced by every script of Talvane's that installs, builds or checks:
+# what each of them needs, written once.
+#   - root for apt: as root, or through password-less sudo, never a prompt;
+#   - packages installed without removing or replacing anything;
+#   - skip: a check that cannot run here says why and exits 77, which
+#     scripts/test.sh reports as skipped, never as passed.
+# A script sets `me` (the name it speaks under) before sourcing this, or
+# is named after its file.
+me="${me:-$(basename "$0" .sh)}"
+
+say() { echo "$me: $*"; }
+die() { echo "$me: $*" >&2; exit 1; }
+skip() { echo "$me: skipped: $*"; exit 77; }
+
+# Whether apt can be run as root here without anyone typing a password.
+can_be_root() {
+  [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null; }
+}
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
+}
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
+# installed <package>: whether dpkg has it installed.
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+
+# missing <package...>: prints those not installed, one per line.
+missing() {
+  local p
+  for p in "$@"; do installed "$p" || echo "$p"; done
+}
+
+# apt's lists are read afresh once per run, however many scripts ask.
+apt_update() {
+  [ -z "${TALVANE_APT_UPDATED:-}" ] || return 0
+  apt_get update -qq || return 1
+  export TALVANE_APT_UPDATED=1
+}
+
+# available <package>: whether this release has it to install.
+available() {
+  local policy
+  # Read whole before grep looks: grep -q stops at the first match, and
+  # under pipefail the SIGPIPE apt-cache then gets would count as "absent".
+  policy="$(apt-cache policy "$1" 2>/dev/null || true)"
+  grep -q 'Candidate: [^(]' <<<"$policy"
+}
+
+# install_packages <package or ./file.deb ...>: installs them, unless apt
+# would remove or replace a package the machine has. Returns 2 then, without
+# installing; 3 when root cannot be had without a password; 1 when apt fails.
+# The reason is printed on stderr.
+install_packages() {
+  local simulated
+  [ $# -gt 0 ] || return 0
+  can_be_root || { echo "$me: installing $* needs root or password-less sudo" >&2; return 3; }
+  apt_update || { echo "$me: apt-get update failed" >&2; return 1; }
+  # Read whole: grep -q stopping at the first match would fail the pipe
+  # under pipefail, and the check with it.
+  simulated="$(apt_get -s install --no-install-recommends "$@" 2>&1)" || true
+  if grep -q '^Remv' <<<"$simulated"; then
+    echo "$me: installing $* would remove: $(sed -n 's/^Remv \([^ ]*\).*/\1/p' <<<"$simulated" | tr '\n' ' ')" >&2
+    return 2
+  fi
+  apt_get install -y -qq --no-install-recommends "$@" >/dev/null ||
+    { echo "$me: apt-get could not install $*" >&2; return 1; }
+}
+
+# need_packages <package...>: installs those missing, or skips (exit 77)
+# saying why: for the tools a check cannot run without.
+need_packages() {
+  local want
+  mapfile -t want < <(missing "$@")
+  [ ${#want[@]} -eq 0 ] && return 0
+  say "installing ${want[*]}"
+  install_packages "${want[@]}" 2>&1 || skip "${want[*]} could not be installed (see above)"
+}
+
+# need_commands <command...>: skips (exit 77) naming the first one missing.
+need_commands() {
+  local c
+  for c in "$@"; do command -v "$c" >/dev/null || skip "$c is not installed"; done
+}

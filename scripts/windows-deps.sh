@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Builds, once, a library Talvane for Windows needs that Debian ships for
+# Linux only, from Debian's own source package, with the MinGW-w64 compilers
+# (posix threads) of cmake/mingw-w64-x86_64.cmake, and prints the folder it
+# is installed in (only that goes to stdout; the rest goes to stderr):
+#   scripts/windows-deps.sh qt          Qt (qt6-base) Core, Gui, Widgets, Test
+#   scripts/windows-deps.sh googletest  GoogleTest and GoogleMock, for the tests
+#
+# Each is kept in ${XDG_CACHE_HOME:-~/.cache}/talvane/<name>-<source
+# version>-win64-<hash>/prefix, where the hash covers the configure options,
+# the toolchain file and the compiler's version, so a change to any of them
+# builds afresh. The version is that of the source package the host's own
+# build was made from (dpkg's source:Version, which a binary-only rebuild
+# does not change): Qt's moc, rcc and uic are the host's and must match. The
+# source and the build tree live beside the prefix, outside the checkout, and
+# are deleted once it is installed; the ".complete" stamp is written only
+# after that, so a build cut short is done again from scratch. The build
+# paths are mapped away (-ffile-prefix-map) and the toolchain writes no time
+# stamps, so two cache folders get the same bytes (scripts/reproduce.sh qt).
+#
+# Qt takes 35 minutes on two cores, GoogleTest half a minute. Exits 77 when
+# Debian's qt6-base source cannot be fetched (no deb-src access here).
+# Needs the MinGW compilers, cmake, ninja, dpkg-dev and the host's
+# qt6-base-dev-tools and googletest (scripts/cross-windows.sh installs them).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+me=windows-deps
+. "$root/scripts/lib/common.sh"
+say() { echo "$me: $*" >&2; }
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+jobs="${JOBS:-$(nproc)}"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane"
+
+# source_version <binary package>: the version of the source it was built from.
+source_version() {
+  local v
+  v="$(dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null)" || true
+  [ -n "$v" ] || die "$1 is not installed"
+  echo "$v"
+}
+
+# ---- how each is fetched and configured -------------------------------------
+# What the program needs and the tests use; the rest is left out so the build
+# stays short. tabletevent needs wintab.h, which Debian's source lacks;
+# dynamicgl stays on without OpenGL unless told, and then does not compile.
+qt_options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=ON
+  -DQT_BUILD_TESTS=OFF
+  -DQT_BUILD_EXAMPLES=OFF
+  -DFEATURE_testlib=ON
+  -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF
+  -DFEATURE_dbus=OFF
+  -DFEATURE_opengl=OFF
+  -DFEATURE_dynamicgl=OFF
+  -DFEATURE_vulkan=OFF
+  -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF
+  -DFEATURE_zstd=OFF
+  -DFEATURE_icu=OFF
+  -DFEATURE_tabletevent=OFF
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+)
+googletest_options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -Dgtest_disable_pthreads=OFF
+)
+
+# fetch_qt <version> <folder>: unpacks Debian's qt6-base source there and
+# prints the source tree's path.
+fetch_qt() {
+  local version=$1 into=$2 list=/etc/apt/sources.list.d/talvane-deb-src src
+  # apt-get source needs a deb-src entry. Debian's and Ubuntu's archives get
+  # one for as long as the download takes, in the same form as their deb
+  # entries; it is removed again (this runs in a subshell, whose exit ends
+  # the trap), so the machine's apt is left as it was.
+  if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $version"; then
+    can_be_root || { say "adding a deb-src entry needs root or password-less sudo"; return 77; }
+    say "adding deb-src entries for Debian's archive in $list.*, until the source is fetched"
+    trap "as_root rm -f '$list.sources' '$list.list'; apt_get update -qq >&2 || true" EXIT
+    deb_src_stanzas | as_root tee "$list.sources" >/dev/null &&
+      deb_src_lines | as_root tee "$list.list" >/dev/null || { say "could not write $list.*"; return 1; }
+    [ -s "$list.sources" ] || [ -s "$list.list" ] || { say "apt knows no Debian or Ubuntu archive"; return 77; }
+    apt_get update -qq >&2 || say "apt-get update failed"
+  fi
+  # apt's download user must be able to write where the source goes.
+  chmod 777 "$into"
+  (cd "$into" && apt-get -q source "qt6-base=$version" >"$into/../source.log" 2>&1) || {
+    cat "$into/../source.log" >&2
+    say "apt-get source qt6-base=$version failed"
+    return 77
+  }
+  src="$(find "$into" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
+  [ -f "$src/CMakeLists.txt" ] || { say "no qt6-base source tree in $into"; return 1; }
+  echo "$src"
+}
+
+# The deb entries of Debian's and Ubuntu's archives as deb-src entries. A
+# stanza of a .sources file is a paragraph; no third-party source is copied.
+deb_src_stanzas() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*(debian\.org|ubuntu\.com)/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f"
+  done
+}
+# The older one-line form, where the release still uses it.
+deb_src_lines() {
+  [ ! -f /etc/apt/sources.list ] || sed -n 's/^deb \(.*\(debian\.org\|ubuntu\.com\).*\)/deb-src \1/p' /etc/apt/sources.list
+}
+
+# fetch_googletest <version> <folder>: Debian's googletest package is the source.
+fetch_googletest() {
+  [ -f /usr/src/googletest/CMakeLists.txt ] || { say "googletest is not installed"; return 1; }
+  echo /usr/src/googletest
+}
+
+# ---- built once, kept ---------------------------------------------------------
+# cached_build <name> <version>: the prefix, built first where needed.
+cached_build() {
+  local name=$1 version=$2 options_var="${1}_options[@]"
+  local options=("${!options_var}")
+  # The build's own folder, mapped away in every path the compiler writes,
+  # whichever cache folder it is in.
+  local flags='-ffile-prefix-map=@dir@=.'
+  options+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags")
+  local hash dir prefix src start
+  hash="$( { printf '%s\n' "${options[@]}" "$(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+             grep -v '^[[:space:]]*#' "$toolchain"; } | sha256sum | cut -c1-12)"
+  dir="$cache/$name-${version//[^A-Za-z0-9.+-]/_}-win64-$hash"
+  prefix="$dir/prefix"
+  if [ ! -f "$dir/.complete" ]; then
+    mkdir -p "$cache"
+    # Two builds at once would trample each other's tree; the second waits.
+    exec 9>"$cache/$name-build.lock"
+    flock 9
+  fi
+  if [ -f "$dir/.complete" ]; then
+    echo "$prefix"
+    return 0
+  fi
+
+  say "building $name $version for Windows into $dir (once)"
+  rm -rf "$dir"
+  mkdir -p "$dir/src"
+  src="$("fetch_$name" "$version" "$dir/src")" || return $?
+  # The same files, modes and dates whoever builds it: folders by a umask
+  # of 022, and a date the compiler may write taken from the source's own
+  # changelog.
+  umask 022
+  [ ! -f "$src/debian/changelog" ] ||
+    export SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)"
+  start=$SECONDS
+  say "configuring (log: $dir/configure.log)"
+  cmake -G Ninja -S "$src" -B "$dir/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "${options[@]//@dir@/$dir}" >"$dir/configure.log" 2>&1 ||
+    { tail -n 40 "$dir/configure.log" >&2; say "configuring $name failed"; return 1; }
+  say "building with $jobs jobs (log: $dir/build.log)"
+  nice cmake --build "$dir/build" -j"$jobs" >"$dir/build.log" 2>&1 ||
+    { tail -n 40 "$dir/build.log" >&2; say "building $name failed"; return 1; }
+  cmake --install "$dir/build" >"$dir/install.log" 2>&1 ||
+    { tail -n 20 "$dir/install.log" >&2; say "installing $name failed"; return 1; }
+  rm -rf "$dir/build" "$dir/src"
+  say "$name built in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+  touch "$dir/.complete"
+  echo "$prefix"
+}
+
+case "${1:-}" in
+  qt) package=qt6-base-dev-tools ;;
+  googletest) package=googletest ;;
+  *) echo "usage: $0 qt|googletest" >&2; exit 2 ;;
+esac
+version="$(source_version "$package")"
+cached_build "$1" "$version"
