@@ -4,12 +4,22 @@
 # from outside: the unzipped talvane.exe under wine on Xvfb, and the
 # installer run silently, then its uninstaller.
 #
-#   scripts/cross-windows.sh [build folder]        default: build-win64/
+#   scripts/cross-windows.sh [--package-only] [build folder]
+#                                      default folder: build-win64/
+#   --package-only   builds and packages, without the suite or the checks
+#                    (scripts/reproduce.sh)
 #
 # Leaves in the build folder:
 #   talvane-<version>-win64.zip          one folder, Talvane\, to unzip and run
 #   talvane-<version>-win64-setup.exe    a per-user installer (no administrator)
+#   SHA256SUMS                           the checksums of those two
 #   talvane-win64.png                    a screenshot of the program under wine
+#
+# The same commit gives the same bytes, in any folder, at any time, for any
+# user, umask, locale or time zone (scripts/reproduce.sh windows checks it):
+# the linker writes no time stamps, the build folders are mapped away, and
+# the files' dates in the zip and the installer are the last commit's
+# (SOURCE_DATE_EPOCH).
 #
 # The compilers are Debian's MinGW-w64 ("posix" threads); Qt and GoogleTest
 # are built for Windows from Debian's own sources by scripts/windows-deps.sh,
@@ -21,12 +31,12 @@
 # from outside could not run (their tools missing): a stage that did not
 # check everything is reported as skipped, never as passed, even when the
 # suite under wine passed. A failure of the suite or of a check fails it.
-#   TALVANE_WINE_CHECKS=0   builds, tests and packages, without the checks
-#                           (scripts/reproduce.sh); exits 0 then
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-windows
 . "$root/scripts/lib/common.sh"
+package_only=""
+[ "${1:-}" != --package-only ] || { package_only=1; shift; }
 build="${1:-$root/build-win64}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 jobs="${JOBS:-$(nproc)}"
@@ -47,7 +57,7 @@ need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-min
 # The checks from outside drive the program with these. Where they cannot be
 # had, the rest still runs and the stage ends as skipped, saying why.
 checks_missing=""
-if [ "${TALVANE_WINE_CHECKS:-1}" != 0 ]; then
+if [ -z "$package_only" ]; then
   mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
   if [ ${#check_packages[@]} -gt 0 ] && ! install_packages "${check_packages[@]}"; then
     mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
@@ -68,6 +78,8 @@ echo "GoogleTest: $gtest"
 
 # ---- Talvane ------------------------------------------------------------------
 step "configure and build Talvane for Windows in $build"
+# Modes and dates in the zip and the installer are the same for everyone.
+release_build "$root"
 # ctest starts each test .exe through wine, in a prefix of the build's own.
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
 # No menu entries on this machine's desktop from the installer's shortcut,
@@ -81,23 +93,26 @@ grep -E 'Route arithmetic' "$build/configure.log" || true
 nice cmake --build "$build" -j"$jobs"
 
 # ---- the suite under wine -----------------------------------------------------
-step "the test suite under wine (a fresh prefix in $WINEPREFIX)"
-if [ ! -f "$WINEPREFIX/.talvane-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  timeout 300 wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
-  timeout 120 wineserver -w || true
-  touch "$WINEPREFIX/.talvane-ready"
-fi
-# The tests find Qt's DLLs and the MinGW runtime through WINEPATH.
-winpath() { winepath -w "$1" 2>/dev/null; }
-runtime_dirs=("$qt/bin"
-  "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
-  "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
-WINEPATH="$(for d in "${runtime_dirs[@]}"; do printf '%s;' "$(winpath "$d")"; done)"
-export WINEPATH="${WINEPATH%;}"
 suite=0
-(cd "$build" && ctest --output-on-failure -j"$jobs" -LE linux-only --timeout 600) || suite=$?
-wineserver -k 2>/dev/null || true
+run_suite() {
+  step "the test suite under wine (a fresh prefix in $WINEPREFIX)"
+  if [ ! -f "$WINEPREFIX/.talvane-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    timeout 300 wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
+    timeout 120 wineserver -w || true
+    touch "$WINEPREFIX/.talvane-ready"
+  fi
+  # The tests find Qt's DLLs and the MinGW runtime through WINEPATH.
+  winpath() { winepath -w "$1" 2>/dev/null; }
+  runtime_dirs=("$qt/bin"
+    "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
+    "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
+  WINEPATH="$(for d in "${runtime_dirs[@]}"; do printf '%s;' "$(winpath "$d")"; done)"
+  export WINEPATH="${WINEPATH%;}"
+  (cd "$build" && ctest --output-on-failure -j"$jobs" -LE linux-only --timeout 600) || suite=$?
+  wineserver -k 2>/dev/null || true
+}
+[ -n "$package_only" ] || run_suite
 
 # ---- the zip and the installer ------------------------------------------------
 step "the zip and the installer"
@@ -106,13 +121,14 @@ zip="$build/talvane-$version-win64.zip"
 setup="$build/talvane-$version-win64-setup.exe"
 rm -f "$zip" "$setup"
 (cd "$build" && cpack -G "ZIP;NSIS" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 1; }
+write_checksums "$build" "$(basename "$zip")" "$(basename "$setup")"
 ls -l "$zip" "$setup"
 size=$(stat -c %s "$zip")
 echo "zip: $((size / 1024)) KiB"
 [ "$size" -le $((12 * 1024 * 1024)) ] || die "the zip is over 12 MB"
 
 checks=0 checks_skipped=""
-if [ "${TALVANE_WINE_CHECKS:-1}" = 0 ]; then
+if [ -n "$package_only" ]; then
   :
 elif [ -n "$checks_missing" ]; then
   checks_skipped="the checks from outside need $checks_missing, which could not be installed"

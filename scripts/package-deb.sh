@@ -2,16 +2,25 @@
 # Builds the Debian package build-deb/talvane_<version>_<arch>.deb (the
 # "package" preset) with Debian's compiler and hardening flags, then runs lintian
 # on it, which must report no error. Prints the package's size and the
-# dependencies dpkg-shlibdeps found. Arguments go on to CMake, for example
+# dependencies dpkg-shlibdeps found, and writes its checksum into
+# build-deb/SHA256SUMS. Arguments go on to CMake, for example
 # -DTALVANE_MAINTAINER="Name <address>".
+#
+# The same commit gives the same package, byte for byte, in any folder, at
+# any time, for any user, umask, locale or time zone (scripts/reproduce.sh
+# deb checks it): file dates are the last commit's (SOURCE_DATE_EPOCH), the
+# build folder is mapped away in the binary and its debug data, and modes
+# do not follow the caller's umask.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+me=package-deb
+. "$root/scripts/lib/common.sh"
 "$root/scripts/install-deps.sh"
-out="$root/build-deb"
-
 # The folders the install creates go into the package as they are; Debian
 # wants 0755 whatever umask the builder works with.
-umask 022
+release_build "$root"
+out="$root/build-deb"
+
 cd "$root"  # dpkg-buildflags maps this folder to "." in the debug paths
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"  # CMake does not read CPPFLAGS
@@ -41,6 +50,8 @@ if ! lintian --fail-on error "$deb" 2>/dev/null | tee "$out/lintian.log"; then
 fi
 [ -s "$out/lintian.log" ] || echo "  (nothing to report)"
 
+write_checksums "$out" "$(basename "$deb")"
 echo "package: $deb"
 echo "  size:      $(stat -c %s "$deb") bytes ($(dpkg-deb -f "$deb" Installed-Size) KiB installed)"
 echo "  Depends:   $(dpkg-deb -f "$deb" Depends)"
+echo "  SHA-256:   $(cut -d' ' -f1 "$out/SHA256SUMS")"

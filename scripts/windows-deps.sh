@@ -149,10 +149,9 @@ cached_build() {
   rm -rf "$dir"
   mkdir -p "$dir/src"
   src="$("fetch_$name" "$version" "$dir/src")" || return $?
-  # The same files, modes and dates whoever builds it: folders by a umask
-  # of 022, and a date the compiler may write taken from the source's own
-  # changelog.
-  umask 022
+  # The same files, modes and dates whoever builds it, and a date the
+  # compiler may write taken from the source's own changelog.
+  release_build
   [ ! -f "$src/debian/changelog" ] ||
     export SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)"
   start=$SECONDS

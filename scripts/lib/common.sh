@@ -83,3 +83,35 @@ need_commands() {
   local c
   for c in "$@"; do command -v "$c" >/dev/null || skip "$c is not installed"; done
 }
+
+# export_source_date <checkout>: SOURCE_DATE_EPOCH, the time of the last
+# commit, unless the caller set it (scripts/reproduce.sh does, for a copy
+# of the tree that has no .git). Compilers, archivers and the packaging
+# steps write it wherever they would write the time of the build, so the
+# same commit gives the same bytes whenever it is built.
+export_source_date() {
+  [ -z "${SOURCE_DATE_EPOCH:-}" ] || return 0
+  SOURCE_DATE_EPOCH="$(git -C "$1" log -1 --format=%ct 2>/dev/null)" ||
+    die "$1 is not a git checkout; set SOURCE_DATE_EPOCH to the release's time"
+  export SOURCE_DATE_EPOCH
+}
+
+# release_build [checkout]: the world a download is built in, the same for
+# whoever builds it: modes by a umask of 022; the C.UTF-8 locale, which
+# every Debian has and in which a folder named with letters beyond ASCII
+# can still be archived (CPack fails on one in plain C); UTC, since a zip
+# stores its dates in local time; and the checkout's last commit's date.
+release_build() {
+  umask 022
+  export LC_ALL=C.UTF-8 TZ=UTC
+  unset LANGUAGE
+  [ $# -eq 0 ] || export_source_date "$1"
+}
+
+# write_checksums <folder> <file...>: SHA256SUMS in the folder, for the
+# files named (which lie in it), as sha256sum -c reads it.
+write_checksums() {
+  local folder=$1
+  shift
+  (cd "$folder" && sha256sum -- "$@" >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+}

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Builds Talvane's downloads twice and compares them byte for byte, so that
+# anyone can rebuild a release from its source and check it against the
+# published SHA256SUMS:
+#   scripts/reproduce.sh [deb|windows|qt ...]      none named: deb and windows
+#   deb      build-deb/talvane_<version>_<arch>.deb (scripts/package-deb.sh)
+#   windows  talvane.exe as built, every file in the zip, the zip itself and
+#            the installer (scripts/cross-windows.sh --package-only)
+#   qt       Qt for Windows as scripts/windows-deps.sh builds it: 35 minutes
+#            a build, so only when asked for
+#
+# The first build is this checkout's own, in its usual folder: built on
+# where it is there already (the package and windows stages of
+# scripts/test.sh leave them), so only the second costs a whole build. The
+# second is made in a copy of the checkout's tracked files (as they are in
+# the work tree, so a change not yet committed is in both) in another
+# folder, later, with another umask, locale, time zone, user name, home
+# and, where this runs as root, host name. For qt, the first is the Qt in
+# the usual cache, the second one built into another cache folder.
+#
+# Prints one line per file: "same" or "DIFFERENT", and for each difference
+# the first of what diffoscope finds (or cmp, without it). Exits 1 when a
+# file differs, 77 (skipped) where a build cannot be made here.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+me=reproduce
+. "$root/scripts/lib/common.sh"
+
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(deb windows)
+for k in "${kinds[@]}"; do
+  case "$k" in deb|windows|qt) ;; *) echo "usage: $0 [deb|windows|qt ...]" >&2; exit 2 ;; esac
+done
+
+"$root/scripts/install-deps.sh"
+# diffoscope shows what differs; without it the comparison still holds.
+install_packages diffoscope-minimal 2>/dev/null || true
+export_source_date "$root"
+
+work="$(mktemp -d -t talvane-reproduce.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+# Another depth, a space and letters beyond ASCII: nothing of the first
+# folder's name may survive into a download.
+second="$work/zweiter Bau/Talvane-ß"
+
+# ---- the second build's world ---------------------------------------------------
+# A locale other than the caller's: one with another language where the
+# machine has one, else the plain C locale against C.UTF-8.
+other_locale() {
+  local now="${LC_ALL:-${LANG:-C}}" l
+  for l in fr_FR.utf8 de_DE.utf8 fr_CH.utf8 es_ES.utf8; do
+    locale -a 2>/dev/null | grep -qx "$l" && [ "$l" != "$now" ] && { echo "$l"; return; }
+  done
+  case "$now" in C.UTF-8|C.utf8) echo C ;; *) echo C.UTF-8 ;; esac
+}
+# as_other <command...>: runs it as the second build: another umask, locale,
+# time zone (fourteen hours east of UTC, across the date line from most
+# callers), user name and home, and host name where a UTS namespace can be
+# had (root).
+as_other() {
+  local home="$work/home of someone else"
+  mkdir -p "$home"
+  local env=(env LC_ALL="$(other_locale)" LANGUAGE=fr TZ=KIR-14 USER=reproducer LOGNAME=reproducer
+             HOME="$home" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}")
+  if [ "$(id -u)" -eq 0 ] && unshare --uts true 2>/dev/null; then
+    (umask 0007 && unshare --uts bash -c 'hostname talvane-second-build && exec "$@"' _ "${env[@]}" "$@")
+  else
+    say "not root: the host name stays as it is for the second build"
+    (umask 0007 && "${env[@]}" "$@")
+  fi
+}
+
+copy_checkout() {
+  mkdir -p "$second"
+  (cd "$root" && git ls-files -z | tar -c --null -T - -f -) | (cd "$second" && tar -x -f -)
+}
+
+# ---- comparing ------------------------------------------------------------------
+differences=0
+# differ <label> <first file> <second file>: says how, and counts it.
+differ() {
+  differences=$((differences + 1))
+  echo "DIFFERENT  $1"
+  if command -v diffoscope >/dev/null; then
+    diffoscope --no-progress --text - "$2" "$3" 2>/dev/null | head -n 40 | sed 's/^/    /' || true
+  else
+    cmp -l "$2" "$3" | head -n 10 | sed 's/^/    /' || true
+  fi
+}
+# same <label> <first file> <second file>
+same() {
+  if cmp -s "$2" "$3"; then
+    echo "same       $1  sha256 $(sha256sum <"$2" | cut -d' ' -f1)"
+  else
+    differ "$@"
+  fi
+}
+# same_trees <label> <first folder> <second folder>: the same files, each
+# the same; only differences are named.
+same_trees() {
+  local label=$1 a=$2 b=$3 f n=0
+  if ! diff <(cd "$a" && find . -type f | LC_ALL=C sort) <(cd "$b" && find . -type f | LC_ALL=C sort) >"$work/lists"; then
+    differences=$((differences + 1))
+    echo "DIFFERENT  $label: not the same files"
+    sed 's/^/    /' "$work/lists" | head -n 20
+  fi
+  while IFS= read -r f; do
+    n=$((n + 1))
+    [ ! -f "$b/$f" ] || cmp -s "$a/$f" "$b/$f" || differ "$label/${f#./}" "$a/$f" "$b/$f"
+  done < <(cd "$a" && find . -type f | LC_ALL=C sort)
+  echo "compared   $label: $n files"
+}
+
+status_of() { local s=0; "$@" || s=$?; echo "$s"; }
+
+# ---- deb ----------------------------------------------------------------------------
+reproduce_deb() {
+  echo "==== the Debian package: this checkout's build-deb/, then a second build"
+  "$root/scripts/package-deb.sh" >"$work/deb-first.log" 2>&1 ||
+    { cat "$work/deb-first.log"; die "the first build of the package failed"; }
+  [ -d "$second" ] || copy_checkout
+  as_other "$second/scripts/package-deb.sh" >"$work/deb-second.log" 2>&1 ||
+    { cat "$work/deb-second.log"; die "the second build of the package failed"; }
+  local a b
+  a="$(ls "$root"/build-deb/talvane_*.deb)"
+  b="$(ls "$second"/build-deb/talvane_*.deb)"
+  same "$(basename "$a")" "$a" "$b"
+}
+
+# ---- windows --------------------------------------------------------------------
+reproduce_windows() {
+  echo "==== Talvane for Windows: this checkout's build-win64/, then a second build"
+  local s
+  s="$(status_of "$root/scripts/cross-windows.sh" --package-only >"$work/win-first.log" 2>&1)"
+  [ "$s" != 77 ] || { tail -n 3 "$work/win-first.log"; skip "the Windows build cannot be made here"; }
+  [ "$s" = 0 ] || { tail -n 40 "$work/win-first.log"; die "the first Windows build failed"; }
+  [ -d "$second" ] || copy_checkout
+  as_other "$second/scripts/cross-windows.sh" --package-only >"$work/win-second.log" 2>&1 ||
+    { tail -n 40 "$work/win-second.log"; die "the second Windows build failed"; }
+  local a="$root/build-win64" b="$second/build-win64" zip setup
+  same talvane.exe "$a/app/talvane.exe" "$b/app/talvane.exe"
+  zip="$(basename "$(ls "$a"/talvane-*-win64.zip)")"
+  setup="$(basename "$(ls "$a"/talvane-*-win64-setup.exe)")"
+  mkdir -p "$work/zip-a" "$work/zip-b"
+  unzip -q "$a/$zip" -d "$work/zip-a"
+  unzip -q "$b/$zip" -d "$work/zip-b"
+  same_trees "$zip" "$work/zip-a" "$work/zip-b"
+  same "$zip" "$a/$zip" "$b/$zip"
+  same "$setup" "$a/$setup" "$b/$setup"
+}
+
+# ---- qt ---------------------------------------------------------------------------
+reproduce_qt() {
+  echo "==== Qt for Windows: the usual cache, then a second cache folder"
+  local a b s started=$SECONDS
+  s=0
+  a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
+  [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
+  [ "$s" = 0 ] || die "the first Qt build failed"
+  b="$(as_other env XDG_CACHE_HOME="$work/second cache" "$root/scripts/windows-deps.sh" qt)" ||
+    die "the second Qt build failed"
+  echo "Qt's second build took $(( (SECONDS - started) / 60 )) min"
+  same_trees "Qt" "$a" "$b"
+}
+
+for k in "${kinds[@]}"; do "reproduce_$k"; done
+if [ "$differences" -gt 0 ]; then
+  echo "$me: $differences file(s) differ between the two builds"
+  exit 1
+fi
+echo "$me: every file the same in both builds"
