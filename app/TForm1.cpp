@@ -4,6 +4,7 @@
 #include "assets/fonts/LayoutFont.h"
 #include "compass/TCompass.h"
 #include "errors/ErrorBox.h"
+#include "places/CityNames.h"
 #include "places/Loaders.h"
 #include "route/typed_position.h"
 
@@ -25,48 +26,6 @@ constexpr int kClientWidth = 771;  // 779 x 635 outside, less a usual frame and 
 constexpr int kClientHeight = 608;
 constexpr int kListItemHeight = 13;
 const QColor kSilver(192, 192, 192);
-
-// The 38 towns of the city list; item i picks record i of the town file.
-const char* const kCityItems[CityCapacity] = {
-    "Givet",
-    "Dinant",
-    "Namur",
-    "Huy",
-    "Libramont",
-    "Neufhateau",
-    "Bastogne",
-    "Beringen",
-    "Hasselt",
-    "St. Truiden",
-    "Liege",
-    "Marche",
-    "Sittard",
-    "Maastricht",
-    "Aachen",
-    "Verviers",
-    "Monschau",
-    "Spa",
-    "Malmedy",
-    "Werbemont",
-    "Trois Points",
-    "St.Vith",
-    "Baraque De Fraiture",
-    "Ortheville",
-    "Ettelbruck",
-    "Houffalize",
-    "Dasburg",
-    "Vianden",
-    "Bitburg",
-    "Duren",
-    "Koln",
-    "Bonn",
-    "Euskirchen",
-    "Remagen",
-    "Mayen",
-    "Daun",
-    "Cochem",
-    "Koblenz",
-};
 
 QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
 
@@ -201,7 +160,8 @@ void TForm1::BuildLayout()
     ToZEdit = edit("ToZEdit", 328, 380, 121, 21, "", false);
     ClearButton = button("ClearButton", 170, 312, 75, 25, "Clear");
     CityListBox = list("CityListBox", 605, 32, 148, 500);
-    for (const char* city : kCityItems)
+    // The game's fixed towns; item i picks record i of the town file.
+    for (const char* city : kCityNames)
         CityListBox->addItem(QString::fromLatin1(city));
     MPHEdit = edit("MPHEdit", 8, 498, 208, 21, "", true);
     KormundTimeEdit = edit("KormundTimeEdit", 8, 543, 114, 21, "0", true);

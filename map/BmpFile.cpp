@@ -1,6 +1,6 @@
 #include "map/BmpFile.h"
 
-#include "places/FileAccess.h"
+#include "fileaccess/FileAccess.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "places/Loaders.h"
 
-#include "places/FileAccess.h"
+#include "fileaccess/FileAccess.h"
 #include "places/LoadError.h"
 #include "places/MapCoords.h"
 #include "places/PlaceReader.h"

@@ -1,6 +1,6 @@
 #include "places/PlaceReader.h"
 
-#include "places/FileAccess.h"
+#include "fileaccess/FileAccess.h"
 #include "places/LoadError.h"
 #include "places/TextDecoding.h"
 

@@ -3,7 +3,10 @@
 // Positions are to a few hundred metres, which is finer than a map pixel.
 #pragma once
 
+#include "places/CityNames.h"
+
 #include <array>
+#include <cstddef>
 
 namespace talvane::tools {
 
@@ -13,47 +16,61 @@ struct TownSource {
     double lon;
 };
 
-// The game reads the towns by position in the file, so this order is fixed.
-inline constexpr std::array<TownSource, 38> kTowns{{
-    {"Givet", 50.137, 4.826},
-    {"Dinant", 50.261, 4.912},
-    {"Namur", 50.467, 4.867},
-    {"Huy", 50.519, 5.239},
-    {"Libramont", 49.921, 5.380},
-    {"Neufhateau", 49.841, 5.435},
-    {"Bastogne", 50.003, 5.719},
-    {"Beringen", 51.049, 5.227},
-    {"Hasselt", 50.931, 5.338},
-    {"St. Truiden", 50.816, 5.186},
-    {"Liege", 50.633, 5.567},
-    {"Marche", 50.227, 5.344},
-    {"Sittard", 50.998, 5.869},
-    {"Maastricht", 50.851, 5.691},
-    {"Aachen", 50.776, 6.084},
-    {"Verviers", 50.589, 5.863},
-    {"Monschau", 50.555, 6.240},
-    {"Spa", 50.492, 5.864},
-    {"Malmedy", 50.426, 6.028},
-    {"Werbemont", 50.383, 5.689},
-    {"Trois Points", 50.372, 5.871},
-    {"St.Vith", 50.283, 6.127},
-    {"Baraque De Fraiture", 50.256, 5.731},
-    {"Ortheville", 50.145, 5.565},
-    {"Ettelbruck", 49.847, 6.104},
-    {"Houffalize", 50.132, 5.790},
-    {"Dasburg", 50.049, 6.131},
-    {"Vianden", 49.935, 6.208},
-    {"Bitburg", 49.967, 6.527},
-    {"Duren", 50.804, 6.492},
-    {"Koln", 50.938, 6.960},
-    {"Bonn", 50.737, 7.098},
-    {"Euskirchen", 50.661, 6.787},
-    {"Remagen", 50.578, 7.230},
-    {"Mayen", 50.328, 7.222},
-    {"Daun", 50.198, 6.830},
-    {"Cochem", 50.147, 7.167},
-    {"Koblenz", 50.356, 7.594},
+struct TownPosition {
+    double lat;
+    double lon;
+};
+
+// Line i is the town kCityNames[i] (places/CityNames.h), in the order the
+// game reads the town file in. The names are written there only, so that the
+// program's city list and the sample data cannot disagree.
+inline constexpr std::array<TownPosition, CityCapacity> kTownPositions{{
+    {50.137, 4.826},  // 0
+    {50.261, 4.912},  // 1
+    {50.467, 4.867},  // 2
+    {50.519, 5.239},  // 3
+    {49.921, 5.380},  // 4
+    {49.841, 5.435},  // 5
+    {50.003, 5.719},  // 6
+    {51.049, 5.227},  // 7
+    {50.931, 5.338},  // 8
+    {50.816, 5.186},  // 9
+    {50.633, 5.567},  // 10
+    {50.227, 5.344},  // 11
+    {50.998, 5.869},  // 12
+    {50.851, 5.691},  // 13
+    {50.776, 6.084},  // 14
+    {50.589, 5.863},  // 15
+    {50.555, 6.240},  // 16
+    {50.492, 5.864},  // 17
+    {50.426, 6.028},  // 18
+    {50.383, 5.689},  // 19
+    {50.372, 5.871},  // 20
+    {50.283, 6.127},  // 21
+    {50.256, 5.731},  // 22
+    {50.145, 5.565},  // 23
+    {49.847, 6.104},  // 24
+    {50.132, 5.790},  // 25
+    {50.049, 6.131},  // 26
+    {49.935, 6.208},  // 27
+    {49.967, 6.527},  // 28
+    {50.804, 6.492},  // 29
+    {50.938, 6.960},  // 30
+    {50.737, 7.098},  // 31
+    {50.661, 6.787},  // 32
+    {50.578, 7.230},  // 33
+    {50.328, 7.222},  // 34
+    {50.198, 6.830},  // 35
+    {50.147, 7.167},  // 36
+    {50.356, 7.594},  // 37
 }};
+
+inline constexpr std::array<TownSource, CityCapacity> kTowns = [] {
+    std::array<TownSource, CityCapacity> towns{};
+    for (std::size_t i = 0; i < towns.size(); ++i)
+        towns[i] = {kCityNames[i], kTownPositions[i].lat, kTownPositions[i].lon};
+    return towns;
+}();
 
 struct AirfieldSource {
     const char* name;  // at most 10 characters: the game's name field

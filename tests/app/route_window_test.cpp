@@ -434,22 +434,53 @@ TEST(PlaceNames, EveryCharacterReachesTheListsAndTheRoute)
     }
 }
 
-// The route players see first, on the data that ships with the program: the
-// same five figures wherever it is built (under wine too).
-TEST(SampleData, FlorennesToKoln)
-{
+// The data that ships with the program, in a working folder of its own; each
+// test builds its window there.
+class SampleData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [name, bytes] : files_) {
+            ASSERT_FALSE(bytes.empty()) << TALVANE_SAMPLE_DATA << "/" << name << " is missing or empty";
+            folder_.Write(name, bytes);
+        }
+    }
+
+private:
     // Read before DataFolder enters its own folder: under wine an absolute
     // Unix path is found on the drive of the folder the test started in.
-    const std::u8string source(reinterpret_cast<const char8_t*>(TALVANE_SAMPLE_DATA));
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char* name : {"Airfields.txt", "BridName.Txt", "Towns.Txt"}) {
-        std::ifstream in(std::filesystem::path(source) / name, std::ios::binary);
-        ASSERT_TRUE(in) << name;
-        files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    static std::vector<std::pair<std::string, std::string>> ReadShipped()
+    {
+        const std::u8string source(reinterpret_cast<const char8_t*>(TALVANE_SAMPLE_DATA));
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const char* name : {"Airfields.txt", "BridName.Txt", "Towns.Txt"}) {
+            std::ifstream in(std::filesystem::path(source) / name, std::ios::binary);
+            files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        return files;
     }
-    DataFolder folder(false);
-    for (const auto& [name, bytes] : files)
-        folder.Write(name, bytes);
+
+    std::vector<std::pair<std::string, std::string>> files_ = ReadShipped();
+    DataFolder folder_{false};
+};
+
+// The city list is fixed in the program while the towns come from the file,
+// and item i picks record i: every name must match the shipped file's, in
+// order, or a player picking "Koln" flies to another town.
+TEST_F(SampleData, CityListNamesTheFileTownsInOrder)
+{
+    Globals g;
+    TForm1 form(g);
+    ASSERT_EQ(g.CityCount, CityCapacity);
+    ASSERT_EQ(form.CityListBox->count(), CityCapacity);
+    for (int i = 0; i < CityCapacity; ++i)
+        EXPECT_EQ(form.CityListBox->item(i)->text().toStdString(), g.Cities[std::size_t(i)].Name) << "town " << i;
+}
+
+// The route players see first, on the data that ships with the program: the
+// same five figures wherever it is built (under wine too).
+TEST_F(SampleData, FlorennesToKoln)
+{
     Globals g;
     TForm1 form(g);
     form.show();

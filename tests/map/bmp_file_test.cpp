@@ -1,5 +1,5 @@
+#include "fileaccess/FileAccess.h"
 #include "map/BmpFile.h"
-#include "places/FileAccess.h"
 #include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "places/FileAccess.h"
+#include "fileaccess/FileAccess.h"
 
 #include <cerrno>
 #include <cstring>
