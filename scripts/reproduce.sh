@@ -20,7 +20,8 @@
 #
 # Prints one line per file: "same" or "DIFFERENT", and for each difference
 # the first of what diffoscope finds (or cmp, without it). Exits 1 when a
-# file differs, 77 (skipped) where a build cannot be made here.
+# file differs or a build fails, else 77 (skipped) where a build cannot be
+# made here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 me=reproduce
@@ -163,9 +164,18 @@ reproduce_qt() {
   same_trees "Qt" "$a" "$b"
 }
 
-for k in "${kinds[@]}"; do "reproduce_$k"; done
-if [ "$differences" -gt 0 ]; then
-  echo "$me: $differences file(s) differ between the two builds"
-  exit 1
-fi
-echo "$me: every file the same in both builds"
+# Each kind on its own, so that one that cannot be built here hides no
+# difference in another.
+failed=() skipped=()
+for k in "${kinds[@]}"; do
+  status=0
+  ("reproduce_$k" && [ "$differences" -eq 0 ]) || status=$?
+  case "$status" in
+    0) ;;
+    77) skipped+=("$k") ;;
+    *) failed+=("$k") ;;
+  esac
+done
+[ ${#failed[@]} -eq 0 ] || die "not the same bytes, or not built: ${failed[*]}"
+[ ${#skipped[@]} -eq 0 ] || skip "${skipped[*]} could not be built here (see above)"
+say "every file the same in both builds"

@@ -11,6 +11,9 @@
 #               wine, the zip and the installer made and checked from outside
 #               (scripts/cross-windows.sh; Qt for Windows is built once, about
 #               35 minutes on 2 cores, and kept in ~/.cache/talvane)
+#   reproducible  the .deb, the zip (and each file in it) and the installer
+#               built a second time elsewhere, compared byte for byte with
+#               those of the package and windows stages (scripts/reproduce.sh)
 #
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
 #
@@ -44,7 +47,7 @@ stage() {
   esac
 }
 
-all_stages=(ctest desktop package fuzz sanitizers windows)
+all_stages=(ctest desktop package fuzz sanitizers windows reproducible)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
 for w in "${wanted[@]}"; do
@@ -83,6 +86,10 @@ selected sanitizers && stage sanitizers "the suite under AddressSanitizer and UB
 
 # Skips itself where MinGW-w64 or wine cannot be installed.
 selected windows && stage windows "Talvane for Windows: its suite under wine, the zip and the installer" "$root/scripts/cross-windows.sh" "$root/build-win64"
+
+# After package and windows: their builds are the first of each pair.
+selected reproducible &&
+  stage reproducible "the downloads built again elsewhere, compared byte for byte" "$root/scripts/reproduce.sh" deb windows
 
 echo "==== summary: ${#passed[@]} passed, ${#skipped[@]} skipped, ${#failed[@]} failed"
 for s in "${passed[@]}"; do echo "passed:  $s"; done
