@@ -15,8 +15,10 @@
 # second is made in a copy of the checkout's tracked files (as they are in
 # the work tree, so a change not yet committed is in both) in another
 # folder, later, with another umask, locale, time zone, user name, home
-# and, where this runs as root, host name. For qt, the first is the Qt in
-# the usual cache, the second one built into another cache folder.
+# and, where this runs as root, host name, and with the files of every
+# folder listed in shuffled order (disorderfs). For qt, the first is the Qt
+# in the usual cache, the second one built into another cache folder with
+# the same other umask, locale, time zone, user, home and host name.
 #
 # Prints one line per file: "same" or "DIFFERENT", and for each difference
 # the first of what diffoscope finds (or cmp, without it). Exits 1 when a
@@ -34,12 +36,20 @@ for k in "${kinds[@]}"; do
 done
 
 "$root/scripts/install-deps.sh"
-# diffoscope shows what differs; without it the comparison still holds.
-install_packages diffoscope-minimal 2>/dev/null || true
+# diffoscope shows what differs, disorderfs shuffles the order in which the
+# second build finds files in its folders; without them the comparison still
+# holds, with less shown and less varied.
+install_packages diffoscope-minimal disorderfs 2>/dev/null || true
 export_source_date "$root"
 
 work="$(mktemp -d -t talvane-reproduce.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+  if mountpoint -q "$second" 2>/dev/null; then
+    fusermount -u "$second" 2>/dev/null || umount "$second" || return
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 # Another depth, a space and letters beyond ASCII: nothing of the first
 # folder's name may survive into a download.
 second="$work/zweiter Bau/Talvane-ß"
@@ -71,9 +81,20 @@ as_other() {
   fi
 }
 
+# The copy is seen through disorderfs where it can be had, which hands out
+# every folder's entries in another order each time (an archiver or a glob
+# that packs files in the order it finds them would show it).
 copy_checkout() {
-  mkdir -p "$second"
-  (cd "$root" && git ls-files -z | tar -c --null -T - -f -) | (cd "$second" && tar -x -f -)
+  mkdir -p "$work/files" "$second"
+  (cd "$root" && git ls-files -z | tar -c --null -T - -f -) | (cd "$work/files" && tar -x -f -)
+  if command -v disorderfs >/dev/null &&
+     disorderfs --shuffle-dirents=yes "$work/files" "$second" >"$work/disorderfs.log" 2>&1; then
+    say "the second build finds the files of each folder in shuffled order (disorderfs)"
+  else
+    say "no disorderfs here ($(tail -n 1 "$work/disorderfs.log" 2>/dev/null)): folders are read in their usual order"
+    rmdir "$second"
+    mv "$work/files" "$second"
+  fi
 }
 
 # ---- comparing ------------------------------------------------------------------
@@ -119,7 +140,6 @@ reproduce_deb() {
   echo "==== the Debian package: this checkout's build-deb/, then a second build"
   "$root/scripts/package-deb.sh" >"$work/deb-first.log" 2>&1 ||
     { cat "$work/deb-first.log"; die "the first build of the package failed"; }
-  [ -d "$second" ] || copy_checkout
   as_other "$second/scripts/package-deb.sh" >"$work/deb-second.log" 2>&1 ||
     { cat "$work/deb-second.log"; die "the second build of the package failed"; }
   local a b
@@ -135,7 +155,6 @@ reproduce_windows() {
   s="$(status_of "$root/scripts/cross-windows.sh" --package-only >"$work/win-first.log" 2>&1)"
   [ "$s" != 77 ] || { tail -n 3 "$work/win-first.log"; skip "the Windows build cannot be made here"; }
   [ "$s" = 0 ] || { tail -n 40 "$work/win-first.log"; die "the first Windows build failed"; }
-  [ -d "$second" ] || copy_checkout
   as_other "$second/scripts/cross-windows.sh" --package-only >"$work/win-second.log" 2>&1 ||
     { tail -n 40 "$work/win-second.log"; die "the second Windows build failed"; }
   local a="$root/build-win64" b="$second/build-win64" zip setup
@@ -164,6 +183,9 @@ reproduce_qt() {
   same_trees "Qt" "$a" "$b"
 }
 
+# One copy serves both kinds, made here: the mount outlives the kinds'
+# subshells, and is undone on the way out.
+[[ " ${kinds[*]} " != *" deb "* && " ${kinds[*]} " != *" windows "* ]] || copy_checkout
 # Each kind on its own, so that one that cannot be built here hides no
 # difference in another.
 failed=() skipped=()
