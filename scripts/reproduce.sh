@@ -117,10 +117,13 @@ same() {
     differ "$@"
   fi
 }
-# same_trees <label> <first folder> <second folder>: the same files, each
-# the same; only differences are named.
+# same_trees <label> <first folder> <second folder> [<first name> <second
+# name>]: the same files, each the same; only differences are named. With
+# the two names, a text file that differs only where it names its own
+# build's folder (the first name in the first tree, the second in the
+# second) counts as the same, and is listed.
 same_trees() {
-  local label=$1 a=$2 b=$3 f n=0
+  local label=$1 a=$2 b=$3 name_a=${4:-} name_b=${5:-} f n=0 named=()
   if ! diff <(cd "$a" && find . -type f | LC_ALL=C sort) <(cd "$b" && find . -type f | LC_ALL=C sort) >"$work/lists"; then
     differences=$((differences + 1))
     echo "DIFFERENT  $label: not the same files"
@@ -128,9 +131,17 @@ same_trees() {
   fi
   while IFS= read -r f; do
     n=$((n + 1))
-    [ ! -f "$b/$f" ] || cmp -s "$a/$f" "$b/$f" || differ "$label/${f#./}" "$a/$f" "$b/$f"
+    [ -f "$b/$f" ] && ! cmp -s "$a/$f" "$b/$f" || continue
+    if [ -n "$name_a" ] && grep -Iq . "$a/$f" &&
+       cmp -s <(sed "s|$name_a|@folder@|g" "$a/$f") <(sed "s|$name_b|@folder@|g" "$b/$f"); then
+      named+=("${f#./}")
+    else
+      differ "$label/${f#./}" "$a/$f" "$b/$f"
+    fi
   done < <(cd "$a" && find . -type f | LC_ALL=C sort)
   echo "compared   $label: $n files"
+  [ ${#named[@]} -eq 0 ] ||
+    printf 'same       but where it names its own folder: %s\n' "${named[@]}"
 }
 
 status_of() { local s=0; "$@" || s=$?; echo "$s"; }
@@ -180,7 +191,10 @@ reproduce_qt() {
   b="$(as_other env XDG_CACHE_HOME="$work/second cache" "$root/scripts/windows-deps.sh" qt)" ||
     die "the second Qt build failed"
   echo "Qt's second build took $(( (SECONDS - started) / 60 )) min"
-  same_trees "Qt" "$a" "$b"
+  # Qt records where it was built and installed in a few text files for
+  # qmake and for building Qt modules (.prl, .pc, QtBuildInternalsExtra),
+  # which Talvane uses none of; the cache folders' names differ there.
+  same_trees "Qt" "$a" "$b" "$(dirname "$a")" "$(dirname "$b")"
 }
 
 # One copy serves both kinds, made here: the mount outlives the kinds'
