@@ -120,7 +120,17 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip="$build/talvane-$version-win64.zip"
 setup="$build/talvane-$version-win64-setup.exe"
 rm -f "$zip" "$setup"
-(cd "$build" && cpack -G "ZIP;NSIS" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 1; }
+(cd "$build" && cpack -G NSIS >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 1; }
+# The zip is one folder, Talvane\, holding the same install as the
+# installer: its files in sorted order, dated by the last commit, with no
+# owner's ids and no folder entries (-X -D), so it is the same bytes
+# whoever zips it (the dates are local time in a zip, and this runs in UTC).
+stage="$build/zip-stage"
+rm -rf "$stage"
+cmake --install "$build" --prefix "$stage/Talvane" --strip >"$build/zip-install.log" 2>&1 ||
+  { cat "$build/zip-install.log"; exit 1; }
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$stage" && find Talvane -type f | LC_ALL=C sort | zip -q -X -D -@ "$zip")
 write_checksums "$build" "$(basename "$zip")" "$(basename "$setup")"
 ls -l "$zip" "$setup"
 size=$(stat -c %s "$zip")

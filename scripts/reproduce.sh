@@ -144,8 +144,6 @@ same_trees() {
     printf 'same       but where it names its own folder: %s\n' "${named[@]}"
 }
 
-status_of() { local s=0; "$@" || s=$?; echo "$s"; }
-
 # ---- deb ----------------------------------------------------------------------------
 reproduce_deb() {
   echo "==== the Debian package: this checkout's build-deb/, then a second build"
@@ -162,8 +160,8 @@ reproduce_deb() {
 # ---- windows --------------------------------------------------------------------
 reproduce_windows() {
   echo "==== Talvane for Windows: this checkout's build-win64/, then a second build"
-  local s
-  s="$(status_of "$root/scripts/cross-windows.sh" --package-only >"$work/win-first.log" 2>&1)"
+  local s=0
+  "$root/scripts/cross-windows.sh" --package-only >"$work/win-first.log" 2>&1 || s=$?
   [ "$s" != 77 ] || { tail -n 3 "$work/win-first.log"; skip "the Windows build cannot be made here"; }
   [ "$s" = 0 ] || { tail -n 40 "$work/win-first.log"; die "the first Windows build failed"; }
   as_other "$second/scripts/cross-windows.sh" --package-only >"$work/win-second.log" 2>&1 ||
