@@ -65,10 +65,12 @@ def run(*cmd, timeout=20):
 
 class Program:
     """A program started for the checks, in its own process group so that
-    whatever it starts (wine's, valgrind's) ends with it."""
+    whatever it starts (wine's, valgrind's) ends with it. Qt's platform is
+    left to its default, X on DISPLAY: harness.sh clears any other, and the
+    Windows build under wine would take a Linux one for its own."""
 
     def __init__(self, command, cwd=None, env=None, log=None, accessible=False):
-        full_env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        full_env = dict(os.environ)
         if accessible:
             full_env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         full_env.update(env or {})
