@@ -127,7 +127,8 @@ TEST(TalvaneSans, HoldsExactlyThePrintableWindows1252Characters)
 TEST(TalvaneSans, DrawsEveryCharacterAsTheFullFace)
 {
     if (!FullFacesAvailable())
-        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR " (scripts/install-deps.sh installs fonts-liberation2)";
+        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR
+                        " (scripts/install-deps.sh installs fonts-liberation2)";
     for (const Face& face : kFaces) {
         const QFont full = FullFont(face);
         const QFont subset = SubsetFont(face);
@@ -149,7 +150,8 @@ TEST(TalvaneSans, DrawsEveryCharacterAsTheFullFace)
 TEST(TalvaneSans, MeasuresAndDrawsRealTextAsTheFullFace)
 {
     if (!FullFacesAvailable())
-        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR " (scripts/install-deps.sh installs fonts-liberation2)";
+        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR
+                        " (scripts/install-deps.sh installs fonts-liberation2)";
     // Labels, place names with their accents, and kerning pairs (AV, To, Yo,
     // quotes around a word) that a single character would never show.
     const QString texts[] = {
