@@ -27,18 +27,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-windows
 . "$root/scripts/lib/common.sh"
-build="${1:-$root/build-win64}"
-build="$(mkdir -p "$build" && cd "$build" && pwd)"
+build="$(made_folder "${1:-$root/build-win64}")"
 jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 
 step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
 
 # ---- what it needs ------------------------------------------------------------
-command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
-  skip "this is not a Debian-like machine (no apt-get or dpkg)"
-[ "$(dpkg --print-architecture)" = amd64 ] ||
-  skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+need_amd64_debian
 
 step "what the build needs"
 need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
