@@ -8,8 +8,9 @@ The X server, the window manager and the buses come from harness.sh; these
 helpers only talk to whatever DISPLAY names. pyatspi is imported only by
 the AT-SPI helpers, so a driver that reads no controls does not need it.
 
-Run as a program it takes one screenshot of a command's main window:
-  harness.py screenshot <png> [--title T] [--timeout S] -- <command...>
+Run as a program it starts a command and saves a screenshot of the screen
+once the command's main window shows:
+  harness.py screenshot <png> [--timeout S] -- <command...>
 """
 import argparse
 import ctypes
@@ -260,10 +261,6 @@ class MainWindow:
         self.win = win
         self.settle = settle
         self.key_delay = key_delay
-
-    def client_size(self):
-        rect = client_rect(self.win)
-        return rect[2:] if rect else None
 
     def click(self, x, y):
         rect = client_rect(self.win)
