@@ -19,7 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from harness import (MainWindow, Program, activate, click_screen, client_rect, close_window, keys,  # noqa: E402
                      poll, wait_for_main, windows_titled)
-from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
+from main_window_layout import MAIN_TITLE, MAP_PICTURE_POINTS, MAP_TITLE  # noqa: E402
 
 
 class Stop(Exception):
@@ -73,7 +73,7 @@ def session(program, step):
     map_window = wait_window(program, MAP_TITLE, 120)
     time.sleep(step)
     x, y = client_rect(map_window)[:2]
-    for dx, dy in ((300, 250), (600, 400)):
+    for dx, dy in MAP_PICTURE_POINTS:
         click_screen(x + dx, y + dy)
         time.sleep(step)
     close_window(map_window)

@@ -17,12 +17,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import (Controls, MainWindow, Program, accessibility_bus_up, client_rect, click_screen,  # noqa: E402
                      frame_rect, keys, move_frame, new_window, on_top, poll, program_windows, report,
                      require, root_prop, run, screenshot, title, viewable, wm_state, town_names, bridge_names)
-from main_window_layout import FIELDS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE  # noqa: E402
+from main_window_layout import BRIDGE_LIST, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE  # noqa: E402
 import harness  # noqa: E402
 
 ERROR_TITLE = "Error"
 MAP_PICK_NAME = "Selected From Map"
-SCREEN = (1280, 1024)
 
 
 def expected_map_pick(column, row):
@@ -177,7 +176,8 @@ def arrange(t, layout):
     move_frame(t.main, 0, 0)
     poll(lambda: frame_rect(t.main) and frame_rect(t.main)[:2] == (0, 0), 3)
     main = frame_rect(t.main)
-    left = main[0] + main[2] + 8 if layout == "beside" else client_rect(t.main)[0] + FIELDS["From Pos X"][0] + 140
+    # Over it, the map window covers the lists from the bridge list on.
+    left = main[0] + main[2] + 8 if layout == "beside" else client_rect(t.main)[0] + BRIDGE_LIST[0]
     move_frame(t.map, left, 0)
     placed = poll(lambda: frame_rect(t.map) and frame_rect(t.map)[0] == left, 3)
     return placed and overlap(frame_rect(t.main), frame_rect(t.map)) == (layout == "over")
@@ -195,7 +195,8 @@ def map_point(t, over_main):
     # What is visible of the picture: inside the map's client area, and the
     # scroll bars (20 pixels) and the screen's edge left out.
     x0, y0 = max(ix, mx, 0), max(iy, my, 0)
-    x1, y1 = min(ix + iw, mx + mw - 20, SCREEN[0]), min(iy + ih, my + mh - 20, SCREEN[1])
+    screen = client_rect("root")[2:]
+    x1, y1 = min(ix + iw, mx + mw - 20, screen[0]), min(iy + ih, my + mh - 20, screen[1])
     if over_main:
         x1, y1 = min(x1, main[0] + main[2] - 10), min(y1, main[1] + main[3] - 10)
     else:

@@ -134,9 +134,10 @@ def viewable(win):
 
 
 def client_rect(win):
-    """Screen position and size of a window's client area. From xwininfo:
-    xdotool's position of a wine window under openbox is off by the frame."""
-    info = run("xwininfo", "-id", win)
+    """Screen position and size of a window's client area ("root": the
+    screen's). From xwininfo: xdotool's position of a wine window under
+    openbox is off by the frame."""
+    info = run("xwininfo", *(["-root"] if win == "root" else ["-id", win]))
     fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
     values = [re.search(rf"{f}:\s+(-?\d+)", info) for f in fields]
     return tuple(int(v.group(1)) for v in values) if all(values) else None

@@ -44,6 +44,10 @@ FIELDS = {
     "Kilometers": (328, 499, 121, 21),
 }
 
+# Points on the map window's picture, in its client coordinates, clear of
+# its scroll bars at its first size (989 x 693, map/TForm2.cpp).
+MAP_PICTURE_POINTS = ((300, 250), (600, 400))
+
 
 def centre(rect):
     """Where a click lands on a button or in a field."""
