@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Reads Talvane's controls the way a screen reader does, through AT-SPI.
 
-Run by scripts/atspi-check.sh inside a D-Bus session with Talvane started;
-prints each named control with its role and exits non-zero when one of the
-controls a user needs has no name.
+Run by scripts/atspi-check.sh inside a D-Bus session with the accessibility
+bus; starts Talvane, prints each named control with its role and exits
+non-zero when one of the controls a user needs has no name.
 """
+import argparse
+import os
 import sys
-import time
 
-import pyatspi
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from harness import Controls, Program, poll, wait_for_main  # noqa: E402
 
 EXPECTED = {
     "From", "To", "From Pos X", "From Pos Z", "To Pos X", "To Pos Z",
@@ -18,35 +20,22 @@ EXPECTED = {
 }
 
 
-def find_app(name, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name.lower() == name.lower():
-                return app
-        time.sleep(0.5)
-    return None
-
-
-def walk(node, depth=0, out=None):
-    out = [] if out is None else out
-    try:
-        out.append((depth, node.getRoleName(), node.name, node.description))
-        for child in node:
-            if child is not None:
-                walk(child, depth + 1, out)
-    except Exception:  # a control that goes away while walked
-        pass
-    return out
-
-
 def main():
-    app = find_app("talvane")
-    if app is None:
-        print("Talvane did not appear on the accessibility bus")
-        return 2
-    nodes = walk(app)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--data", required=True)
+    args = parser.parse_args()
+    program = Program([args.app], cwd=args.data, accessible=True)
+    try:
+        controls = Controls(program.pid)
+        if not wait_for_main(program.pid, 20, lambda: not program.running()) or not poll(controls.app, 20, 0.5):
+            print("Talvane did not appear on the accessibility bus")
+            return 2
+        # The fields are named once the event loop runs.
+        poll(lambda: EXPECTED <= {name for _, _, name, _ in controls.walk()}, 10, 0.5)
+        nodes = controls.walk()
+    finally:
+        program.stop()
     for depth, role, name, description in nodes:
         if name or description:
             print(f"{'  ' * depth}{role}: {name!r} {description!r}".rstrip())

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the whole of Talvane and its tests for 64-bit ARM on this x86-64
 # Debian machine, runs the Qt-free tests under qemu-aarch64 (then the Qt
-# ones, offscreen), then starts the arm64 talvane through qemu under Xvfb
-# on a copy of data/, computes a route and saves a screenshot. On arm64
+# ones, offscreen), then starts the arm64 talvane through qemu on a private
+# desktop (tests/support/harness.sh) on a copy of data/, computes a route
+# and saves a screenshot (scripts/arm64_session.py). On arm64
 # long double is a 128-bit quad, so this build gets the portable (MPFR)
 # route arithmetic: the worked routes of the route tests are its proof.
 #
@@ -21,24 +22,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-arm64
-. "$root/scripts/lib/common.sh"
-build="${1:-$root/build-arm64}"
-build="$(mkdir -p "$build" && cd "$build" && pwd)"
+. "$root/tests/support/harness.sh"
+build="$(made_folder "${1:-$root/build-arm64}")"
 sysroot="$build/sysroot"
 triple=aarch64-linux-gnu
 jobs="${JOBS:-2}"
 
 step() { echo; echo "==== $*"; }
 
-command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
-  skip "this is not a Debian-like machine (no apt-get or dpkg)"
-[ "$(dpkg --print-architecture)" = amd64 ] ||
-  skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+need_amd64_debian
 can_be_root || skip "adding the arm64 architecture to apt needs root or password-less sudo"
 
 # ---- host tools -------------------------------------------------------------
 step "host tools"
-need_packages g++-aarch64-linux-gnu qemu-user xvfb xauth xdotool imagemagick \
+need_packages g++-aarch64-linux-gnu qemu-user xvfb xdotool x11-utils openbox imagemagick \
   qt6-base-dev qt6-base-dev-tools cmake dpkg-dev
 
 # ---- the arm64 sysroot ------------------------------------------------------
@@ -120,34 +117,11 @@ step "Qt tests, offscreen, under qemu-aarch64 (without packaging_icons_current)"
 # ---- the program itself, under Xvfb through qemu -----------------------------
 step "arm64 talvane under Xvfb through qemu"
 shot="$build/talvane-arm64.png"
-work="$(mktemp -d -t talvane-arm64.XXXXXX)"
-cp "$root"/data/* "$work"/
-rm -f "$shot"
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
-  set -euo pipefail
-  sysroot="$1" app="$2" work="$3" shot="$4" plugins="$5"
-  cd "$work"
-  # Qt finds its plugins from where libQt6Core lies, which qemu hides.
-  QT_PLUGIN_PATH="$plugins" QT_QPA_PLATFORM=xcb \
-    qemu-aarch64 -L "$sysroot" "$app" >"$work/talvane.out" 2>&1 &
-  pid=$!
-  main=""
-  for _ in $(seq 1 240); do
-    main=$(xdotool search --onlyvisible --name "^Talvane$" 2>/dev/null | head -1) && [ -n "$main" ] && break
-    kill -0 $pid 2>/dev/null || { echo "talvane ended:"; cat "$work/talvane.out"; exit 3; }
-    sleep 0.5
-  done
-  [ -n "$main" ] || { echo "no Talvane window after 2 minutes"; exit 3; }
-  sleep 3
-  eval "$(xdotool getwindowgeometry --shell "$main" | sed "s/^/MAIN_/")"
-  click() { xdotool mousemove --sync $((MAIN_X + $1)) $((MAIN_Y + $2)) click 1; sleep 2; }
-  item() { click $(($1 + 40)) $((32 + 2 + 13 * $2 + 6)); }
-  item 328 0      # From: the first airfield
-  item 605 10     # To: a town
-  click 106 324   # Compute
-  sleep 2
-  import -window root "$shot"
-  kill $pid
-' _ "$sysroot" "$build/app/talvane" "$work" "$shot" "$plugins"
+harness_begin
+harness_desktop 1280x800x24
+harness_copy_data
+# Qt finds its plugins from where libQt6Core lies, which qemu hides.
+QT_PLUGIN_PATH="$plugins" "$harness_python" "$root/scripts/arm64_session.py" --data "$harness_work/data" \
+  --screenshot "$shot" --log "$harness_work/talvane.out" -- qemu-aarch64 -L "$sysroot" "$build/app/talvane" ||
+  { cat "$harness_work/talvane.out"; die "the arm64 talvane did not compute a route under Xvfb"; }
 echo "Screenshot of the arm64 talvane with a computed route: $shot"
-rm -rf "$work"

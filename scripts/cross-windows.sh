@@ -37,18 +37,14 @@ me=cross-windows
 . "$root/scripts/lib/common.sh"
 package_only=""
 [ "${1:-}" != --package-only ] || { package_only=1; shift; }
-build="${1:-$root/build-win64}"
-build="$(mkdir -p "$build" && cd "$build" && pwd)"
+build="$(made_folder "${1:-$root/build-win64}")"
 jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 
 step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
 
 # ---- what it needs ------------------------------------------------------------
-command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
-  skip "this is not a Debian-like machine (no apt-get or dpkg)"
-[ "$(dpkg --print-architecture)" = amd64 ] ||
-  skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+need_amd64_debian
 
 step "what the build needs"
 need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
@@ -144,9 +140,10 @@ elif [ -n "$checks_missing" ]; then
   checks_skipped="the checks from outside need $checks_missing, which could not be installed"
 else
   step "checks from outside: the unzipped program and the installer under wine"
-  "$root/tests/windows/wine_test.sh" "$zip" "$setup" "$build" || checks=$?
+  "$root/tests/windows/wine_test.sh" "$zip" "$setup" "$build" | tee "$build/wine-checks.log" || checks=$?
   wineserver -k 2>/dev/null || true
-  [ "$checks" != 77 ] || checks_skipped="the checks from outside could not run (see above)"
+  [ "$checks" != 77 ] ||
+    checks_skipped="the checks from outside could not run: $(sed -n 's/.*skipped: //p' "$build/wine-checks.log" | tail -n 1)"
 fi
 
 step "done"

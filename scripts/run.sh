@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvane and starts it on the sample data.
-# Without a display it says so and runs under Xvfb, saving a screenshot.
+# Without a display it says so and runs it on a private desktop instead
+# (tests/support/harness.sh), saving a screenshot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -12,15 +13,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$root/build/talvane-screenshot.png"
-echo "No display found: starting Talvane under Xvfb instead."
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  "$1" & pid=$!
-  for i in $(seq 1 50); do
-    xdotool search --name "^Talvane$" >/dev/null 2>&1 && break
-    sleep 0.2
-  done
-  sleep 1
-  import -window root "$2"
-  kill $pid
-' _ "$root/build/app/talvane" "$shot"
+echo "No display found: starting Talvane on a private desktop (Xvfb) instead."
+. "$root/tests/support/harness.sh"
+harness_need import
+harness_begin
+harness_desktop 1280x800x24
+"$harness_python" "$harness_support/harness.py" screenshot "$shot" -- "$root/build/app/talvane"
 echo "Screenshot of the running program: $shot"

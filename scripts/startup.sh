@@ -31,32 +31,22 @@ if [ -z "${TALVANE_STARTUP_BUS:-}" ] && command -v dbus-run-session >/dev/null; 
   exec env TALVANE_STARTUP_BUS=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 
-command -v Xvfb >/dev/null || { echo "startup.sh: Xvfb is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
+me=startup.sh
+. "$root/tests/support/harness.sh"
+harness_need Xvfb
 [ -f "$build/CMakeCache.txt" ] ||
   (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 
-work="$(mktemp -d /tmp/talvane-startup.XXXXXX)"
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$root"/data/* "$work/data/"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
-export DISPLAY=":$(head -n1 "$work/display")"
+# An X server of its own and no window manager, as the figures in
+# docs/performance.md were taken.
+harness_begin
+work="$harness_work"
+harness_start_x
+harness_copy_data
+mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI

@@ -115,3 +115,15 @@ write_checksums() {
   shift
   (cd "$folder" && sha256sum -- "$@" >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
 }
+
+# need_amd64_debian: skips (exit 77) unless this is an amd64 Debian-like
+# machine, the one kind the cross builds start from.
+need_amd64_debian() {
+  command -v apt-get >/dev/null && command -v dpkg >/dev/null ||
+    skip "this is not a Debian-like machine (no apt-get or dpkg)"
+  [ "$(dpkg --print-architecture)" = amd64 ] ||
+    skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
+}
+
+# made_folder <folder>: its absolute path, made first where it is not there.
+made_folder() { mkdir -p "$1" && (cd "$1" && pwd); }

@@ -10,21 +10,18 @@ the accessibility bus never came up (nothing could be read).
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import time
 
-import pyatspi
-from gi.repository import Gio, GLib
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from main_window_layout import (AIRFIELD_LIST, CITY_LIST, CLEAR_BUTTON, FROM_X_EDIT,  # noqa: E402
-                                MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, SELECT_FROM_MAP, centre_of_item)
+from harness import (Controls, MainWindow, Program, accessibility_bus_up, client_rect, click_screen,  # noqa: E402
+                     frame_rect, keys, move_frame, new_window, on_top, poll, program_windows, report,
+                     require, root_prop, run, screenshot, title, viewable, wm_state, town_names, bridge_names)
+from main_window_layout import BRIDGE_LIST, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE  # noqa: E402
+import harness  # noqa: E402
 
 ERROR_TITLE = "Error"
 MAP_PICK_NAME = "Selected From Map"
-SCREEN = (1280, 1024)
 
 
 def expected_map_pick(column, row):
@@ -32,130 +29,8 @@ def expected_map_pick(column, row):
     return round((column + 1) * 202.29268), round((739 - row) * 200.2)
 
 
-failures = 0
-
-
-def report(ok, what, detail=""):
-    global failures
-    if not ok:
-        failures += 1
-    print(f"{'ok  ' if ok else 'FAIL'} {what}" + (f" -- {detail}" if detail and not ok else ""), flush=True)
-    return bool(ok)
-
-
-def require(ok, what, detail=""):
-    """A step that a check stands on: silent when it holds, a failure when not."""
-    return report(ok, what, detail) if not ok else True
-
-
-def poll(probe, timeout=5.0, step=0.05):
-    """The first true value probe gives within timeout, or its last value."""
-    end = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value or time.monotonic() >= end:
-            return value
-        time.sleep(step)
-
-
-def run(*cmd):
-    return subprocess.run([str(c) for c in cmd], capture_output=True, text=True, timeout=20).stdout
-
-
-# --- the window manager's view ------------------------------------------------
-
-def numbers(prop_line):
-    _, sep, values = prop_line.partition("=") if "=" in prop_line else prop_line.partition(":")
-    return [int(v, 0) for v in re.findall(r"0x[0-9a-fA-F]+|\d+", values)] if sep else []
-
-
-def root_prop(name):
-    return numbers(run("xprop", "-root", "-notype", name))
-
-
-def window_prop(win, name):
-    return numbers(run("xprop", "-notype", "-id", win, name))
-
-
-def title(win):
-    m = re.search(r'= "(.*)"\s*$', run("xprop", "-notype", "-id", win, "_NET_WM_NAME"))
-    return re.sub(r"\\(.)", r"\1", m.group(1)) if m else None
-
-
-def wm_state(win):
-    m = re.search(r"window state: (\w+)", run("xprop", "-id", win, "WM_STATE"))
-    return m.group(1) if m else None
-
-
-def viewable(win):
-    return "IsViewable" in run("xwininfo", "-id", win)
-
-
-def client_rect(win):
-    """Screen position and size of a window's client area."""
-    info = run("xwininfo", "-id", win)
-    fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
-    values = [re.search(rf"{f}:\s+(-?\d+)", info) for f in fields]
-    return tuple(int(v.group(1)) for v in values) if all(values) else None
-
-
-def frame_rect(win):
-    """Screen rectangle of the frame openbox draws around a window."""
-    rect, extents = client_rect(win), window_prop(win, "_NET_FRAME_EXTENTS")
-    if not rect or len(extents) != 4:
-        return None
-    left, right, top, bottom = extents
-    return rect[0] - left, rect[1] - top, rect[2] + left + right, rect[3] + top + bottom
-
-
-def program_windows(pid):
-    """The managed top-level windows of the process, bottom to top."""
-    return [w for w in root_prop("_NET_CLIENT_LIST_STACKING") if window_prop(w, "_NET_WM_PID") == [pid]]
-
-
-def on_top(win, pid):
-    shown = [w for w in program_windows(pid) if viewable(w)]
-    return bool(shown) and shown[-1] == win
-
-
-def new_window(pid, known, timeout=5.0):
-    """A viewable window of the process that is not among known."""
-    found = poll(lambda: [w for w in program_windows(pid) if w not in known and viewable(w)], timeout)
-    return found[0] if found else None
-
-
-def click_client(win, x, y):
-    run("xdotool", "mousemove", "--window", win, x, y, "click", "1")
-
-
-def click_screen(x, y):
-    run("xdotool", "mousemove", x, y, "click", "1")
-
-
-def keys(*names):
-    run("xdotool", "key", "--delay", "40", *names)
-
-
-def type_text(text):
-    run("xdotool", "type", "--delay", "40", "--", text)
-
-
-def move_frame(win, x, y):
-    run("xdotool", "windowmove", win, x, y)
-
-
 def overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
-
-
-def screenshot():
-    """The screen as (width, height, RGB bytes)."""
-    ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
-                         capture_output=True, timeout=20).stdout
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
-    if not m:
-        return None
-    return int(m.group(1)), int(m.group(2)), ppm[m.end():]
 
 
 def coloured_share(shot, rect):
@@ -171,110 +46,32 @@ def coloured_share(shot, rect):
     return coloured / total if total else 0.0
 
 
-# --- the program's controls, through AT-SPI -----------------------------------
-
-def accessibility_bus_up():
-    try:
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
-                      Gio.DBusCallFlags.NONE, 2000, None)
-        return True
-    except GLib.Error:
-        return False
-
-
-class Controls:
-    """Reads one running program's controls by role and accessible name."""
-
-    def __init__(self, pid):
-        self.pid = pid
-
-    def app(self):
-        for app in pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == self.pid:
-                    app.clearCache()
-                    return app
-            except Exception:  # an application that went away meanwhile
-                pass
-        return None
-
-    def window(self, name):
-        app = self.app()
-        for win in app or []:
-            if win is not None and win.name == name:
-                return win
-        return None
-
-    def find(self, window_name, role, name=None):
-        win = self.window(window_name)
-        found = pyatspi.findDescendant(
-            win, lambda n: n.getRoleName() == role and (name is None or n.name == name)) if win else None
-        return found
-
-    def find_all(self, window_name, role):
-        win = self.window(window_name)
-        return pyatspi.findAllDescendants(win, lambda n: n.getRoleName() == role) if win else []
-
-    def text(self, name):
-        field = self.find(MAIN_TITLE, "text", name)
-        return field.queryText().getText(0, -1) if field else None
-
-    def focused(self, role, name):
-        control = self.find(MAIN_TITLE, role, name)
-        return bool(control) and control.getState().contains(pyatspi.STATE_FOCUSED)
-
-    def focus(self):
-        """Role and name of the main window's control that has the focus."""
-        # The window's own controls only: a list's current item keeps its
-        # focused state after the list has lost the focus.
-        for node in self.window(MAIN_TITLE) or []:
-            if node is not None and node.getState().contains(pyatspi.STATE_FOCUSED):
-                return node.getRoleName(), node.name
-        return None
-
-    def list_items(self, name):
-        """(item name, selected) for each item of a main-window list."""
-        lst = self.find(MAIN_TITLE, "list", name)
-        if not lst:
-            return []
-        return [(item.name, item.getState().contains(pyatspi.STATE_SELECTED)) for item in lst if item]
-
-    @staticmethod
-    def extents(node):
-        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return e.x, e.y, e.width, e.height
-
-
 # --- the program under test ---------------------------------------------------
 
 class Talvane:
     def __init__(self, app_path, data_dir, extra_env=None):
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        env.update(extra_env or {})
-        self.proc = subprocess.Popen([app_path], cwd=data_dir, env=env)
-        self.pid = self.proc.pid
+        self.data_dir = data_dir
+        self.program = Program([app_path], cwd=data_dir, env=extra_env, accessible=True)
+        self.pid = self.program.pid
         self.controls = Controls(self.pid)
         self.main = None
+        self.window = None
+        self.map = None
 
     def wait_for_main(self):
         self.main = new_window(self.pid, [], timeout=20)
+        self.window = MainWindow(self.main)
         return self.main
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        self.program.stop()
 
     def error_box(self):
         boxes = [w for w in program_windows(self.pid) if w not in self.known() and viewable(w)]
         return boxes[0] if boxes else None
 
     def known(self):
-        return [w for w in (self.main, getattr(self, "map", None)) if w]
+        return [w for w in (self.main, self.map) if w]
 
     def dismiss_error_box(self):
         """Presses Return on an open box and waits until it is gone."""
@@ -282,26 +79,23 @@ class Talvane:
             keys("Return")
             poll(lambda: not self.error_box(), 3)
 
-    def click(self, x, y):
-        click_client(self.main, x, y)
-
     def clear_route(self):
         """Presses Clear until the route is empty: the press that takes the
         focus from a field holding letters only brings up the box."""
         for _ in range(3):
             self.dismiss_error_box()
-            self.click(*CLEAR_BUTTON)
+            self.window.press("Clear")
             if poll(lambda: self.controls.text("From") == "" and self.controls.text("To") == "", 1.5):
                 return True
         return False
 
-    def type_into(self, field_origin, field_name, text):
+    def type_into(self, field, text):
         """Clicks a field and types text into it; true once the field holds it."""
-        self.click(field_origin[0] + 30, field_origin[1] + 10)
-        poll(lambda: self.controls.focused("text", field_name), 3)
+        self.window.focus_field(field)
+        poll(lambda: self.controls.focused("text", field), 3)
         keys("ctrl+a")  # typed over what a pick left there
-        type_text(text)
-        return poll(lambda: self.controls.text(field_name) == text, 3)
+        harness.type_text(text)
+        return poll(lambda: self.controls.text(field) == text, 3)
 
 
 # --- the checks -----------------------------------------------------------------
@@ -309,10 +103,12 @@ class Talvane:
 def check_enter_on_compute(t):
     c = t.controls
     airfields = [name for name, _ in c.list_items("Airfields")]
-    t.click(*centre_of_item(AIRFIELD_LIST, 0))
-    t.click(*centre_of_item(CITY_LIST, 30))
-    picked = poll(lambda: c.text("From") == airfields[0] and c.text("To"), 3) if airfields else False
-    if not require(picked, "two list picks reach the route", f"From {c.text('From')!r}, To {c.text('To')!r}"):
+    town = town_names(os.path.join(t.data_dir, "Towns.Txt"))[30]
+    t.window.pick("Airfields", 0)
+    t.window.pick("Cities", 30)
+    picked = poll(lambda: (c.text("From"), c.text("To")) == (airfields[0], town), 3) if airfields else False
+    if not require(picked, f"two list picks reach the route ({airfields[:1]}, {town})",
+                   f"From {c.text('From')!r}, To {c.text('To')!r}"):
         return
     # One Tab at a time, each waited for, round to Compute wherever the
     # focus chain puts it.
@@ -331,7 +127,7 @@ def check_enter_on_compute(t):
 
 
 def check_error_title(t):
-    typed = t.type_into(FROM_X_EDIT, "From Pos X", "abc")
+    typed = t.type_into("From Pos X", "abc")
     if not require(typed, "From Pos X takes abc"):
         return
     keys("Tab")
@@ -346,7 +142,7 @@ def check_error_title(t):
 
 def check_map_window(t):
     """Opens the map window; its title, then minimise and restore."""
-    t.click(SELECT_FROM_MAP[0] + 50, SELECT_FROM_MAP[1] + 12)
+    t.window.press("Select From Map")
     t.map = new_window(t.pid, [t.main], 5)
     if not require(t.map, "Select From Map opens the map window"):
         return False
@@ -355,7 +151,7 @@ def check_map_window(t):
 
     run("xdotool", "windowminimize", t.map)
     if require(poll(lambda: wm_state(t.map) == "Iconic", 3), "the window manager minimises the map window"):
-        t.click(SELECT_FROM_MAP[0] + 50, SELECT_FROM_MAP[1] + 12)
+        t.window.press("Select From Map")
         restored = poll(lambda: wm_state(t.map) == "Normal" and viewable(t.map) and on_top(t.map, t.pid), 3)
         report(restored, "Select From Map restores the minimised map window, in front",
                f"WM_STATE {wm_state(t.map)}, viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
@@ -365,7 +161,7 @@ def check_map_window(t):
 
 
 def check_scroll_bar_colour(t):
-    bars = [Controls.extents(b) for b in t.controls.find_all(MAP_TITLE, "scroll bar")]
+    bars = [t.controls.extents(b) for b in t.controls.find_all(MAP_TITLE, "scroll bar")]
     shot = screenshot()
     if not require(len(bars) == 2 and shot, "the map window shows two scroll bars", f"{len(bars)} scroll bars"):
         return
@@ -380,7 +176,8 @@ def arrange(t, layout):
     move_frame(t.main, 0, 0)
     poll(lambda: frame_rect(t.main) and frame_rect(t.main)[:2] == (0, 0), 3)
     main = frame_rect(t.main)
-    left = main[0] + main[2] + 8 if layout == "beside" else client_rect(t.main)[0] + FROM_X_EDIT[0] + 140
+    # Over it, the map window covers the lists from the bridge list on.
+    left = main[0] + main[2] + 8 if layout == "beside" else client_rect(t.main)[0] + BRIDGE_LIST[0]
     move_frame(t.map, left, 0)
     placed = poll(lambda: frame_rect(t.map) and frame_rect(t.map)[0] == left, 3)
     return placed and overlap(frame_rect(t.main), frame_rect(t.map)) == (layout == "over")
@@ -392,13 +189,14 @@ def map_point(t, over_main):
     image = t.controls.find(MAP_TITLE, "filler", "Map")
     if not image:
         return None
-    ix, iy, iw, ih = Controls.extents(image)
+    ix, iy, iw, ih = t.controls.extents(image)
     mx, my, mw, mh = client_rect(t.map)
     main = frame_rect(t.main)
     # What is visible of the picture: inside the map's client area, and the
     # scroll bars (20 pixels) and the screen's edge left out.
     x0, y0 = max(ix, mx, 0), max(iy, my, 0)
-    x1, y1 = min(ix + iw, mx + mw - 20, SCREEN[0]), min(iy + ih, my + mh - 20, SCREEN[1])
+    screen = client_rect("root")[2:]
+    x1, y1 = min(ix + iw, mx + mw - 20, screen[0]), min(iy + ih, my + mh - 20, screen[1])
     if over_main:
         x1, y1 = min(x1, main[0] + main[2] - 10), min(y1, main[1] + main[3] - 10)
     else:
@@ -416,9 +214,9 @@ def check_map_click_with_bad_field(t, layout, end):
     c = t.controls
     ready = arrange(t, layout) and t.clear_route()
     if ready and end == "To":
-        t.click(*centre_of_item(AIRFIELD_LIST, 0))
+        t.window.pick("Airfields", 0)
         ready = poll(lambda: c.text("From"), 3)
-    ready = ready and t.type_into(FROM_X_EDIT, "From Pos X", "abc")
+    ready = ready and t.type_into("From Pos X", "abc")
     if ready and layout == "over":
         run("xdotool", "windowraise", t.map)
         ready = poll(lambda: on_top(t.map, t.pid), 3)
@@ -442,10 +240,10 @@ def check_list_click_with_bad_field(t):
     c = t.controls
     row = 3
     names = [name for name, _ in c.list_items("Airfields")]
-    ready = len(names) > row and t.clear_route() and t.type_into(FROM_X_EDIT, "From Pos X", "-500")
+    ready = len(names) > row and t.clear_route() and t.type_into("From Pos X", "-500")
     if not require(ready, f"{what}: the field is filled"):
         return
-    t.click(*centre_of_item(AIRFIELD_LIST, row))
+    t.window.pick("Airfields", row)
     report(poll(t.error_box, 3), f"{what} shows the box")
     t.dismiss_error_box()
     # Settled once the pick has arrived, or after a while when it never does;
@@ -457,6 +255,18 @@ def check_list_click_with_bad_field(t):
     want = ([names[row]], names[row], "")
     report(got == want, f"{what}, after the box: the highlight and the route agree, one pick",
            f"highlighted, From, To {got} instead of {want}")
+
+
+def check_bridge_pick(t):
+    c = t.controls
+    row = 4
+    bridge = bridge_names(os.path.join(t.data_dir, "BridName.Txt"))[row]
+    if not require(t.clear_route(), "Clear empties the route before a bridge pick"):
+        return
+    t.window.pick("Bridges", row)
+    picked = poll(lambda: c.text("From") == bridge, 3)
+    report(picked, f"a pick in the bridge list starts the route at the file's bridge ({bridge})",
+           f"From {c.text('From')!r}")
 
 
 def check_scale_2_placement(app_path, data_dir):
@@ -508,12 +318,14 @@ def main():
             check_map_click_with_bad_field(t, "beside", "From")
             check_map_click_with_bad_field(t, "over", "To")
         check_list_click_with_bad_field(t)
+        check_bridge_pick(t)
     finally:
         t.stop()
     check_scale_2_placement(args.app, args.data)
 
-    print(f"desktop test: {'failed' if failures else 'passed'} in {time.monotonic() - started:.0f} s", flush=True)
-    return 1 if failures else 0
+    print(f"desktop test: {'failed' if harness.failures else 'passed'} in {time.monotonic() - started:.0f} s",
+          flush=True)
+    return 1 if harness.failures else 0
 
 
 if __name__ == "__main__":

@@ -1,29 +1,62 @@
 """The main window as the checks from outside see it: its titles and its
-fixed layout, in client coordinates. Shared by the desktop checks and the
-checks of the Windows build under wine, so a control moved in the program
-is moved here once."""
+fixed layout in client coordinates, each control as (x, y, width, height)
+the way app/TForm1.cpp's BuildLayout places it. Every driver that clicks in
+the window takes its points from here, so a control moved in the program is
+moved here once."""
 
 MAIN_TITLE = "Talvane"
 MAP_TITLE = "Talvane  Select From Map"
 MAIN_CLIENT_SIZE = (771, 608)
 
-AIRFIELD_LIST = (328, 32)
-CITY_LIST = (605, 32)
+# The lists by their accessible names.
+LISTS = {
+    "Airfields": (328, 32, 121, 177),
+    "Bridges": (465, 32, 121, 489),
+    "Cities": (605, 32, 148, 500),
+}
+AIRFIELD_LIST = LISTS["Airfields"]
+BRIDGE_LIST = LISTS["Bridges"]
+CITY_LIST = LISTS["Cities"]
 LIST_ITEM_HEIGHT = 13
-FROM_X_EDIT = (328, 246)
-COMPUTE_BUTTON = (69, 312)
-CLEAR_BUTTON = (170, 312)
-SELECT_FROM_MAP = (99, 344)
-FIELDS = {
-    "From": (7, 399),
-    "To": (8, 444),
-    "Flight Time @ 250 MPH": (8, 498),
-    "Kormund Time": (8, 543),
-    "Miles": (328, 444),
-    "Kilometers": (328, 499),
+# The lists' frame, inside their rectangle, above the first row: 1 pixel in
+# the Linux build's style, 2 in the Windows build's. A row is aimed at as if
+# below the wider one; that point lies in the same row under either.
+LIST_FRAME = 2
+
+BUTTONS = {
+    "Compute": (69, 312, 75, 25),
+    "Clear": (170, 312, 75, 25),
+    "Select From Map": (99, 344, 118, 25),
+    "Close": (352, 560, 75, 25),
 }
 
+# The fields by the accessible names their labels give them.
+FIELDS = {
+    "From": (7, 399, 119, 21),
+    "To": (8, 444, 121, 21),
+    "From Pos X": (328, 246, 121, 21),
+    "From Pos Z": (328, 291, 121, 21),
+    "To Pos X": (328, 337, 121, 21),
+    "To Pos Z": (328, 380, 121, 21),
+    "Flight Time @ 250 MPH": (8, 498, 208, 21),
+    "Kormund Time": (8, 543, 114, 21),
+    "Miles": (328, 444, 121, 21),
+    "Kilometers": (328, 499, 121, 21),
+}
 
-def centre_of_item(list_origin, row):
-    """Where a click picks the list's row."""
-    return list_origin[0] + 40, list_origin[1] + row * LIST_ITEM_HEIGHT + LIST_ITEM_HEIGHT // 2
+# Points on the map window's picture, in its client coordinates, clear of
+# its scroll bars at its first size (989 x 693, map/TForm2.cpp).
+MAP_PICTURE_POINTS = ((300, 250), (600, 400))
+
+
+def centre(rect):
+    """Where a click lands on a button or in a field."""
+    x, y, width, height = rect
+    return x + width // 2, y + height // 2
+
+
+def centre_of_item(list_rect, row):
+    """Where a click picks the list's row: on its text, clear of the
+    scroll bar."""
+    x, y = list_rect[:2]
+    return x + 40, y + LIST_FRAME + row * LIST_ITEM_HEIGHT + LIST_ITEM_HEIGHT // 2

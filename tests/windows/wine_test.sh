@@ -1,29 +1,29 @@
 #!/usr/bin/env bash
-# Checks Talvane for Windows as a player gets it, under wine on Xvfb (with
-# the openbox window manager where it is installed), in a wine prefix made
-# afresh for the run:
+# Checks Talvane for Windows as a player gets it, under wine on Xvfb with
+# the openbox window manager, in a wine prefix made afresh for the run:
 #   - the zip holds one folder, Talvane\, with exactly the DLLs the program
 #     and its plugins import, and a README with Windows line ends;
 #   - unzipped into a folder whose name is not ASCII, talvane.exe starts with
-#     no error box, lists the sample airfields, computes a route, and opens
-#     the map window with no error box over it (tests/windows/wine_checks.py
-#     drives it; a screenshot is saved);
+#     no error box, lists the sample airfields, computes a route (saved as
+#     a screenshot; the suite under wine checks its figures), and opens the
+#     map window with no error box over it (tests/windows/wine_checks.py
+#     drives it);
 #   - the installer, run silently, installs for the user alone, with a
 #     Start-menu shortcut that starts the program on its data; its
 #     uninstaller, run silently, leaves nothing of it behind.
-# One line per check; exits 1 when one fails, 77 when the tools are missing.
+# One line per check; exits 1 when one fails, 77 when the tools are missing
+# (tests/support/harness.sh sets up the display and says which).
 #   wine_test.sh <talvane-*-win64.zip> <talvane-*-win64-setup.exe> <folder for the run and the screenshot>
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+me="wine checks"
+. "$here/../support/harness.sh"
 zip="$(realpath "$1")"
 setup="$(realpath "$2")"
 out="$(realpath "$3")"
-work="$out/wine-check"
 
-skip() { echo "wine checks skipped: $*"; exit 77; }
-for tool in wine wineserver wineboot Xvfb xdotool xwininfo xclip unzip python3 x86_64-w64-mingw32-objdump; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+harness_need wine wineserver wineboot Xvfb openbox xdotool xprop xwininfo xclip import unzip \
+  x86_64-w64-mingw32-objdump
 
 failures=0
 check() {  # check <description> <command...>
@@ -32,39 +32,18 @@ check() {  # check <description> <command...>
   if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
 }
 
-rm -rf "$work"
-mkdir -p "$work"
+# Kept after the run: the logs, and what the installer left, to read.
+harness_begin "$out/wine-check"
+work="$harness_work"
+harness_on_exit "wineserver -k 2>/dev/null"
+harness_desktop
 # Nothing of an earlier run or of the build's prefix can hide a file the
 # installer leaves. No menu entries on this machine from its shortcut, and
 # no offer to download Mono or Gecko into the prefix. The program must find
 # its DLLs by itself, so no WINEPATH.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-unset WINEPATH QT_QPA_PLATFORM QT_PLUGIN_PATH QT_SCALE_FACTOR
-
-pids=()
-cleanup() {
-  wineserver -k 2>/dev/null
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "Xvfb did not start: $(tail -n 1 "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-if command -v openbox >/dev/null; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-else
-  echo "note: no openbox; the windows are checked without a window manager"
-fi
+unset WINEPATH
 
 timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || skip "wineboot failed: $(tail -n 3 "$work/wineboot.log")"
 timeout 120 wineserver -w
@@ -112,7 +91,7 @@ readme_crlf=$(grep -c $'\r$' "$app/README.txt")
 check "README.txt has Windows line ends ($readme_crlf of $readme_lines lines)" test "$readme_lines" = "$readme_crlf"
 
 # Started in its own folder, as a double-click in Explorer does.
-(cd "$app" && python3 "$here/wine_checks.py" --airfields "$app/Airfields.txt" --route \
+(cd "$app" && "$harness_python" "$here/wine_checks.py" --data "$app" --route \
    --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe)
 [ $? = 0 ] || failures=$((failures + 1))
 wineserver -k 2>/dev/null
@@ -143,7 +122,7 @@ check "and an uninstall entry under HKCU" \
 # program starts with a "File not found." box and empty lists. "start"
 # opens the shortcut as the Start menu does and returns, even with /wait;
 # the program is left to wineserver -k.
-python3 "$here/wine_checks.py" --airfields "$installed/Airfields.txt" --log "$work/talvane-installed.log" \
+"$harness_python" "$here/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
   -- wine start "$(winepath -w "$programs/Talvane.lnk")"
 [ $? = 0 ] || failures=$((failures + 1))
 wineserver -k 2>/dev/null

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""The arm64 talvane, started through qemu by cross-arm64.sh, computes a
+route and is photographed: the first airfield to a town, Compute, a
+screenshot of the whole screen.
+
+  arm64_session.py --data <folder> --screenshot <png> --log <file> -- <command...>
+
+Exits 0 with the screenshot saved, 3 saying what did not happen.
+"""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from harness import MainWindow, Program, save_screenshot, wait_for_main  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--screenshot", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("command", nargs="+")
+    args = parser.parse_args()
+    with open(args.log, "ab") as log:
+        program = Program(args.command, cwd=args.data, log=log)
+        try:
+            main_window = wait_for_main(program.pid, 120, lambda: not program.running())
+            if not main_window:
+                print("no Talvane window after 2 minutes" if program.running() else "talvane ended:")
+                return 3
+            time.sleep(3)  # drawn, under emulation, not just mapped
+            w = MainWindow(main_window, settle=2)
+            w.pick("Airfields", 0)   # From: the first airfield
+            w.pick("Cities", 10)     # To: a town
+            w.press("Compute")
+            time.sleep(2)
+            if not save_screenshot(args.screenshot):
+                print(f"no screenshot in {args.screenshot}")
+                return 3
+            return 0
+        finally:
+            program.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

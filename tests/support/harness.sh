@@ -1,0 +1,133 @@
+# Sourced by every driver of Talvane's checks from outside: the private
+# desktop the real program runs on, set up and torn down in one place.
+#   - a work folder, removed at exit unless the driver keeps it;
+#   - an X server of its own on a free display, the openbox window manager,
+#     a home, runtime and config folder of the session's own;
+#   - the accessibility bus, for a command that reads controls through AT-SPI;
+#   - everything started here stopped at exit, after the driver's own
+#     clean-up (harness_on_exit);
+#   - a tool or server that is not there skips the driver (exit 77), saying
+#     which.
+# Sources scripts/lib/common.sh: set `me` before sourcing this. The Python
+# half, tests/support/harness.py, drives the program on that desktop.
+harness_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+harness_root="$(cd "$harness_support/../.." && pwd)"
+. "$harness_root/scripts/lib/common.sh"
+
+# Debian's pyatspi lives in the system interpreter, not in one put before it.
+harness_python=/usr/bin/python3
+harness_work="" harness_keep_work=0
+harness_pids=() harness_exit_hooks=()
+
+# harness_need <tool...>: skips naming the first tool missing: a command on
+# PATH, an absolute path to a program, or "pyatspi".
+harness_need() {
+  local tool
+  for tool in "$@"; do
+    case "$tool" in
+      pyatspi)
+        "$harness_python" -c 'import pyatspi' 2>/dev/null || skip "pyatspi cannot be imported by $harness_python" ;;
+      /*) [ -x "$tool" ] || skip "$tool is not installed" ;;
+      *) command -v "$tool" >/dev/null || skip "$tool is not installed (not found on PATH)" ;;
+    esac
+  done
+}
+
+# harness_begin [folder]: the session's work folder, $harness_work. A folder
+# named is made afresh and kept, for what the driver leaves there to read;
+# without one, a temporary folder goes at exit.
+harness_begin() {
+  if [ $# -gt 0 ]; then
+    rm -rf "$1"
+    mkdir -p "$1"
+    harness_work="$(cd "$1" && pwd)" harness_keep_work=1
+  else
+    harness_work="$(mktemp -d -t "talvane-${me// /-}.XXXXXX")"
+  fi
+  trap harness_stop EXIT
+  trap 'exit 130' INT TERM
+}
+
+# harness_on_exit <command...>: run at exit, before the servers stop.
+harness_on_exit() { harness_exit_hooks+=("$*"); }
+
+harness_stop() {
+  local hook i
+  for hook in "${harness_exit_hooks[@]}"; do eval "$hook" || true; done
+  for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do kill "${harness_pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ "$harness_keep_work" = 1 ] || rm -rf "$harness_work"
+}
+
+# harness_start_x [geometry]: an X server on a free display (Xvfb picks it
+# and writes its number once it accepts clients), as DISPLAY.
+harness_start_x() {
+  local geometry="${1:-1280x1024x24}" _
+  harness_need Xvfb
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$harness_work/display" >"$harness_work/xvfb.log" 2>&1 &
+  harness_pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$harness_work/display" ] && break
+    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$harness_work/display" ] || skip "Xvfb did not start: $(tail -n 1 "$harness_work/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$harness_work/display")"
+  export DISPLAY
+  unset XAUTHORITY WAYLAND_DISPLAY
+}
+
+# harness_start_wm: openbox on that display, once it has announced itself
+# on the root window, as a running window manager does.
+harness_start_wm() {
+  local _
+  harness_need openbox xprop
+  openbox --sm-disable >"$harness_work/openbox.log" 2>&1 &
+  harness_pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  skip "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
+}
+
+# harness_private_home: nothing of the caller's desktop or settings reaches
+# the window manager or the program.
+harness_private_home() {
+  mkdir -p -m 700 "$harness_work/home" "$harness_work/runtime"
+  export HOME="$harness_work/home" XDG_RUNTIME_DIR="$harness_work/runtime" XDG_CONFIG_HOME="$harness_work/home/.config"
+  unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_STYLE_OVERRIDE \
+    QT_QPA_PLATFORMTHEME QT_PLUGIN_PATH QT_FONT_DPI SESSION_MANAGER XDG_CURRENT_DESKTOP DESKTOP_SESSION \
+    DBUS_SESSION_BUS_ADDRESS
+}
+
+# harness_desktop [geometry]: the three above, in order.
+harness_desktop() {
+  harness_start_x "$@"
+  harness_start_wm
+  harness_private_home
+}
+
+# harness_copy_data: a copy of the sample data in $harness_work/data, for
+# the program to start in (it reads its files from where it starts).
+harness_copy_data() {
+  mkdir -p "$harness_work/data"
+  cp "$harness_root/data/"* "$harness_work/data/"
+}
+
+# harness_with_accessibility_bus <command...>: runs the command on a session
+# bus of its own with the accessibility bus on it, as a desktop session has,
+# and returns its status. The buses' own complaints (an fd limit a container
+# refuses) go to a log; the command keeps this shell's stdout and stderr.
+harness_with_accessibility_bus() {
+  harness_need dbus-run-session /usr/libexec/at-spi-bus-launcher
+  dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    launcher=$!
+    "$@" 2>&3
+    rc=$?
+    kill $launcher 2>/dev/null
+    exit $rc
+  ' _ "$@" 3>&2 2>"$harness_work/dbus.log"
+}
