@@ -86,6 +86,13 @@ check "every DLL the program and its plugins import is beside it or Windows' own
 check "no DLL beside it goes unused${unused:+ (unused:$unused)}" test -z "$unused"
 echo "     beside talvane.exe: ${modules[*]}"
 
+# The manifest Windows reads before the program starts: the user's own
+# rights, Windows 10 and 11, long paths, and no DPI setting, which would
+# make Qt's own call to set it fail.
+manifest() { grep -c -a -F "$@" "$app/talvane.exe" || true; }
+check "talvane.exe carries its manifest: asInvoker, Windows 10 and 11, long paths, no DPI setting" \
+  test "$(manifest asInvoker)$(manifest 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)$(manifest longPathAware)$(manifest -i dpiaware)" = 1110
+
 readme_lines=$(wc -l <"$app/README.txt")
 readme_crlf=$(grep -c $'\r$' "$app/README.txt")
 check "README.txt has Windows line ends ($readme_crlf of $readme_lines lines)" test "$readme_lines" = "$readme_crlf"
