@@ -23,7 +23,7 @@
 #
 # The compilers are Debian's MinGW-w64 ("posix" threads); Qt and GoogleTest
 # are built for Windows from Debian's own sources by scripts/windows-deps.sh,
-# once (35 minutes on two cores for Qt, half a minute for GoogleTest), into
+# once (Qt's build is long: scripts/windows-deps.sh says how long), into
 # ${XDG_CACHE_HOME:-~/.cache}/talvane. After that a run costs Talvane's
 # build, the tests and the checks. Installs what it needs with apt-get
 # (never removing anything). Exits 77, saying why, where that cannot be done

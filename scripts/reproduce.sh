@@ -6,8 +6,8 @@
 #   deb      build-deb/talvane_<version>_<arch>.deb (scripts/package-deb.sh)
 #   windows  talvane.exe as built, every file in the zip, the zip itself and
 #            the installer (scripts/cross-windows.sh --package-only)
-#   qt       Qt for Windows as scripts/windows-deps.sh builds it: 35 minutes
-#            a build, so only when asked for
+#   qt       Qt for Windows as scripts/windows-deps.sh builds it: half an
+#            hour a build, so only when asked for
 #
 # The first build is this checkout's own, in its usual folder: built on
 # where it is there already (the package and windows stages of
@@ -17,8 +17,9 @@
 # folder, later, with another umask, locale, time zone, user name, home
 # and, where this runs as root, host name, and with the files of every
 # folder listed in shuffled order (disorderfs). For qt, the first is the Qt
-# in the usual cache, the second one built into another cache folder with
-# the same other umask, locale, time zone, user, home and host name.
+# in the usual cache, the second one built by the copy's scripts into
+# another cache folder, with the same other umask, locale, time zone,
+# user, home and host name.
 #
 # Prints one line per file: "same" or "DIFFERENT", and for each difference
 # the first of what diffoscope finds (or cmp, without it). Exits 1 when a
@@ -186,7 +187,7 @@ reproduce_qt() {
   a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
   [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
   [ "$s" = 0 ] || die "the first Qt build failed"
-  b="$(as_other env XDG_CACHE_HOME="$work/second cache" "$root/scripts/windows-deps.sh" qt)" ||
+  b="$(as_other env XDG_CACHE_HOME="$work/second cache" "$second/scripts/windows-deps.sh" qt)" ||
     die "the second Qt build failed"
   echo "Qt's second build took $(( (SECONDS - started) / 60 )) min"
   # Qt records where it was built and installed in a few text files for
@@ -195,9 +196,9 @@ reproduce_qt() {
   same_trees "Qt" "$a" "$b" "$(dirname "$a")" "$(dirname "$b")"
 }
 
-# One copy serves both kinds, made here: the mount outlives the kinds'
+# One copy serves every kind, made here: the mount outlives the kinds'
 # subshells, and is undone on the way out.
-[[ " ${kinds[*]} " != *" deb "* && " ${kinds[*]} " != *" windows "* ]] || copy_checkout
+copy_checkout
 # Each kind on its own, so that one that cannot be built here hides no
 # difference in another.
 failed=() skipped=()

@@ -10,7 +10,7 @@
 #   windows     Talvane for Windows built in build-win64/, its suite under
 #               wine, the zip and the installer made and checked from outside
 #               (scripts/cross-windows.sh; Qt for Windows is built once, about
-#               35 minutes on 2 cores, and kept in ~/.cache/talvane)
+#               half an hour, and kept in ~/.cache/talvane)
 #   reproducible  the .deb, the zip (and each file in it) and the installer
 #               built a second time elsewhere, compared byte for byte with
 #               those of the package and windows stages (scripts/reproduce.sh)

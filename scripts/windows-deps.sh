@@ -18,7 +18,7 @@
 # paths are mapped away (-ffile-prefix-map) and the toolchain writes no time
 # stamps, so two cache folders get the same bytes (scripts/reproduce.sh qt).
 #
-# Qt takes 35 minutes on two cores, GoogleTest half a minute. Exits 77 when
+# Qt took 31 minutes on two idle cores, GoogleTest 17 s. Exits 77 when
 # Debian's qt6-base source cannot be fetched (no deb-src access here).
 # Needs the MinGW compilers, cmake, ninja, dpkg-dev and the host's
 # qt6-base-dev-tools and googletest (scripts/cross-windows.sh installs them).
@@ -126,9 +126,11 @@ cached_build() {
   local name=$1 version=$2 options_var="${1}_options[@]"
   local options=("${!options_var}")
   # The build's own folder, mapped away in every path the compiler writes,
-  # whichever cache folder it is in.
+  # whichever cache folder it is in. Qt records the toolchain file it was
+  # configured with, so it is a copy kept in that folder, not the
+  # checkout's: Qt names no checkout.
   local flags='-ffile-prefix-map=@dir@=.'
-  options+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags")
+  options+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_TOOLCHAIN_FILE=@dir@/toolchain.cmake")
   local hash dir prefix src start
   hash="$( { printf '%s\n' "${options[@]}" "$(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
              grep -v '^[[:space:]]*#' "$toolchain"; } | sha256sum | cut -c1-12)"
@@ -148,6 +150,7 @@ cached_build() {
   say "building $name $version for Windows into $dir (once)"
   rm -rf "$dir"
   mkdir -p "$dir/src"
+  cp "$toolchain" "$dir/toolchain.cmake"
   src="$("fetch_$name" "$version" "$dir/src")" || return $?
   # The same files, modes and dates whoever builds it, and a date the
   # compiler may write taken from the source's own changelog.
@@ -156,8 +159,7 @@ cached_build() {
     export SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)"
   start=$SECONDS
   say "configuring (log: $dir/configure.log)"
-  cmake -G Ninja -S "$src" -B "$dir/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  cmake -G Ninja -S "$src" -B "$dir/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     "${options[@]//@dir@/$dir}" >"$dir/configure.log" 2>&1 ||
     { tail -n 40 "$dir/configure.log" >&2; say "configuring $name failed"; return 1; }
   say "building with $jobs jobs (log: $dir/build.log)"
