@@ -129,10 +129,13 @@ cached_build() {
   # whichever cache folder it is in. Qt records the toolchain file it was
   # configured with, so it is a copy kept in that folder, not the
   # checkout's: Qt names no checkout.
-  local flags='-ffile-prefix-map=@dir@=.'
+  # Quoted for the shell that runs each compile, in case the cache folder's
+  # name has a space: CMake splits its flags at spaces.
+  local flags='"-ffile-prefix-map=@dir@=."'
   options+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_TOOLCHAIN_FILE=@dir@/toolchain.cmake")
   local hash dir prefix src start
-  hash="$( { printf '%s\n' "${options[@]}" "$(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+  # The hash is of what the compiler is given; the quotes are the shell's.
+  hash="$( { printf '%s\n' "${options[@]//\"/}" "$(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
              grep -v '^[[:space:]]*#' "$toolchain"; } | sha256sum | cut -c1-12)"
   dir="$cache/$name-${version//[^A-Za-z0-9.+-]/_}-win64-$hash"
   prefix="$dir/prefix"
