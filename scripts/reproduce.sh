@@ -118,11 +118,19 @@ same() {
     differ "$@"
   fi
 }
+# in_own_words <tree's folder name> <file>: the text file with its folder's
+# name, and the way up from the file to / (a relative path to /usr, say,
+# whose length follows the folder's depth), both written as placeholders.
+in_own_words() {
+  local up
+  up="$(realpath -m --relative-to="$(dirname "$2")" /)"
+  sed -e "s|$1|@folder@|g" -e "s|${up//./\\.}/|@root@/|g" "$2"
+}
 # same_trees <label> <first folder> <second folder> [<first name> <second
 # name>]: the same files, each the same; only differences are named. With
 # the two names, a text file that differs only where it names its own
 # build's folder (the first name in the first tree, the second in the
-# second) counts as the same, and is listed.
+# second, by name or by the way up to /) counts as the same, and is listed.
 same_trees() {
   local label=$1 a=$2 b=$3 name_a=${4:-} name_b=${5:-} f n=0 named=()
   if ! diff <(cd "$a" && find . -type f | LC_ALL=C sort) <(cd "$b" && find . -type f | LC_ALL=C sort) >"$work/lists"; then
@@ -134,7 +142,7 @@ same_trees() {
     n=$((n + 1))
     [ -f "$b/$f" ] && ! cmp -s "$a/$f" "$b/$f" || continue
     if [ -n "$name_a" ] && grep -Iq . "$a/$f" &&
-       cmp -s <(sed "s|$name_a|@folder@|g" "$a/$f") <(sed "s|$name_b|@folder@|g" "$b/$f"); then
+       cmp -s <(in_own_words "$name_a" "$a/$f") <(in_own_words "$name_b" "$b/$f"); then
       named+=("${f#./}")
     else
       differ "$label/${f#./}" "$a/$f" "$b/$f"
@@ -187,12 +195,17 @@ reproduce_qt() {
   a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
   [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
   [ "$s" = 0 ] || die "the first Qt build failed"
-  b="$(as_other env XDG_CACHE_HOME="$work/second cache" "$second/scripts/windows-deps.sh" qt)" ||
+  # The second cache has no space in its name: Qt's own qmake files for its
+  # bundled libraries (mkspecs/modules/qt_ext_*.pri) split their paths at a
+  # space and then name the deleted build tree. Talvane uses none of them,
+  # and windows-deps.sh itself builds in such a folder.
+  b="$(as_other env XDG_CACHE_HOME="$work/zweiter-Cache-ß" "$second/scripts/windows-deps.sh" qt)" ||
     die "the second Qt build failed"
   echo "Qt's second build took $(( (SECONDS - started) / 60 )) min"
   # Qt records where it was built and installed in a few text files for
-  # qmake and for building Qt modules (.prl, .pc, QtBuildInternalsExtra),
-  # which Talvane uses none of; the cache folders' names differ there.
+  # qmake and for building Qt modules (.prl, .pc, target_qt.conf,
+  # QtBuildInternalsExtra), which Talvane uses none of; the cache folders'
+  # names differ there.
   same_trees "Qt" "$a" "$b" "$(dirname "$a")" "$(dirname "$b")"
 }
 
