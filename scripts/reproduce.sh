@@ -195,11 +195,12 @@ reproduce_qt() {
   a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
   [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
   [ "$s" = 0 ] || die "the first Qt build failed"
-  # The second cache has no space in its name: Qt's own qmake files for its
-  # bundled libraries (mkspecs/modules/qt_ext_*.pri) split their paths at a
-  # space and then name the deleted build tree. Talvane uses none of them,
-  # and windows-deps.sh itself builds in such a folder.
-  b="$(as_other env XDG_CACHE_HOME="$work/zweiter-Cache-ß" "$second/scripts/windows-deps.sh" qt)" ||
+  # The second cache's name is plain ASCII without a space, at another
+  # depth. Qt's build writes its own qmake and pkg-config files wrongly in
+  # any other: a space splits the paths of qt_ext_*.pri (which then name
+  # the deleted build tree), a letter beyond ASCII breaks the .pc files and
+  # leaves out the .prl files. Talvane uses none of them.
+  b="$(as_other env XDG_CACHE_HOME="$work/second-cache" "$second/scripts/windows-deps.sh" qt)" ||
     die "the second Qt build failed"
   echo "Qt's second build took $(( (SECONDS - started) / 60 )) min"
   # Qt records where it was built and installed in a few text files for
