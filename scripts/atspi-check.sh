@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Starts Talvane on a private desktop (tests/support/harness.sh) with the
+# Starts Talvane on a private desktop (tests/outside/harness.sh) with the
 # accessibility bridge on and lists what a screen reader sees, through
 # AT-SPI (Debian: python3-pyatspi, at-spi2-core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" python3-pyatspi at-spi2-core dbus-x11
 [ -x "$root/build/app/talvane" ] || "$root/scripts/build.sh"
-. "$root/tests/support/harness.sh"
+. "$root/tests/outside/harness.sh"
 harness_need pyatspi
 harness_begin
 harness_desktop 1280x800x24
-harness_with_accessibility_bus "$harness_python" "$root/scripts/atspi_check.py" \
+harness_with_accessibility_bus "$harness_python" "$root/tests/outside/atspi_check.py" \
   --app "$root/build/app/talvane" --data "$root/data"

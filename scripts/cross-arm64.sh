@@ -2,8 +2,8 @@
 # Builds the whole of Talvane and its tests for 64-bit ARM on this x86-64
 # Debian machine, runs the Qt-free tests under qemu-aarch64 (then the Qt
 # ones, offscreen), then starts the arm64 talvane through qemu on a private
-# desktop (tests/support/harness.sh) on a copy of data/, computes a route
-# and saves a screenshot (scripts/arm64_session.py). On arm64
+# desktop (tests/outside/harness.sh) on a copy of data/, computes a route
+# and saves a screenshot (tests/outside/arm64_session.py). On arm64
 # long double is a 128-bit quad, so this build gets the portable (MPFR)
 # route arithmetic: the worked routes of the route tests are its proof.
 #
@@ -22,7 +22,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-arm64
-. "$root/tests/support/harness.sh"
+. "$root/tests/outside/harness.sh"
 build="$(made_folder "${1:-$root/build-arm64}")"
 sysroot="$build/sysroot"
 triple=aarch64-linux-gnu
@@ -121,7 +121,7 @@ harness_begin
 harness_desktop 1280x800x24
 harness_copy_data
 # Qt finds its plugins from where libQt6Core lies, which qemu hides.
-QT_PLUGIN_PATH="$plugins" "$harness_python" "$root/scripts/arm64_session.py" --data "$harness_work/data" \
+QT_PLUGIN_PATH="$plugins" "$harness_python" "$root/tests/outside/arm64_session.py" --data "$harness_work/data" \
   --screenshot "$shot" --log "$harness_work/talvane.out" -- qemu-aarch64 -L "$sysroot" "$build/app/talvane" ||
   { cat "$harness_work/talvane.out"; die "the arm64 talvane did not compute a route under Xvfb"; }
 echo "Screenshot of the arm64 talvane with a computed route: $shot"

@@ -140,7 +140,7 @@ elif [ -n "$checks_missing" ]; then
   checks_skipped="the checks from outside need $checks_missing, which could not be installed"
 else
   step "checks from outside: the unzipped program and the installer under wine"
-  "$root/tests/windows/wine_test.sh" "$zip" "$setup" "$build" | tee "$build/wine-checks.log" || checks=$?
+  "$root/tests/outside/wine_test.sh" "$zip" "$setup" "$build" | tee "$build/wine-checks.log" || checks=$?
   wineserver -k 2>/dev/null || true
   [ "$checks" != 77 ] ||
     checks_skipped="the checks from outside could not run: $(sed -n 's/.*skipped: //p' "$build/wine-checks.log" | tail -n 1)"

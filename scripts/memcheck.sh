@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program under valgrind's memcheck, on a private desktop (an
-# X server of its own with openbox, tests/support/harness.sh), on a copy of
+# X server of its own with openbox, tests/outside/harness.sh), on a copy of
 # data/, and drives one whole session as a user would
-# (scripts/memcheck_session.py): picks from the three lists, Compute,
+# (tests/outside/memcheck_session.py): picks from the three lists, Compute,
 # positions typed and left with Tab (two of them refused with a box), Clear,
 # the map opened, clicked twice and closed, Compute again, and Close. Prints
 # valgrind's ERROR SUMMARY and fails unless it reports 0 errors.
@@ -18,7 +18,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 me=memcheck
-. "$root/tests/support/harness.sh"
+. "$root/tests/outside/harness.sh"
 need_packages valgrind xvfb xdotool x11-utils openbox python3
 harness_need valgrind
 
@@ -35,7 +35,7 @@ harness_copy_data
 log="$harness_work/memcheck.log"
 echo "Running talvane under valgrind in $harness_work (a few minutes)..."
 status=0
-"$harness_python" "$root/scripts/memcheck_session.py" --data "$harness_work/data" \
+"$harness_python" "$root/tests/outside/memcheck_session.py" --data "$harness_work/data" \
   --step "${TALVANE_MEMCHECK_STEP:-3}" --log "$harness_work/talvane.out" -- \
   valgrind --tool=memcheck --error-exitcode=99 \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \

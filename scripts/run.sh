@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvane and starts it on the sample data.
 # Without a display it says so and runs it on a private desktop instead
-# (tests/support/harness.sh), saving a screenshot.
+# (tests/outside/harness.sh), saving a screenshot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -14,7 +14,7 @@ fi
 
 shot="$root/build/talvane-screenshot.png"
 echo "No display found: starting Talvane on a private desktop (Xvfb) instead."
-. "$root/tests/support/harness.sh"
+. "$root/tests/outside/harness.sh"
 harness_need import
 harness_begin
 harness_desktop 1280x800x24

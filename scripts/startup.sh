@@ -32,7 +32,7 @@ if [ -z "${TALVANE_STARTUP_BUS:-}" ] && command -v dbus-run-session >/dev/null; 
 fi
 
 me=startup.sh
-. "$root/tests/support/harness.sh"
+. "$root/tests/outside/harness.sh"
 harness_need Xvfb
 [ -f "$build/CMakeCache.txt" ] ||
   (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)

@@ -70,10 +70,10 @@ ctest_preset() {
 selected ctest && stage ctest "unit, window, slow and packaging tests" ctest_preset default
 
 selected desktop &&
-  stage desktop "the real program under Xvfb and openbox" "$root/tests/desktop/desktop_test.sh" "$root/build/app/talvane"
+  stage desktop "the real program under Xvfb and openbox" "$root/tests/outside/desktop_test.sh" "$root/build/app/talvane"
 
 # Skips itself without root/sudo or apt.
-selected package && stage package "the Debian package built, linted, installed, started, purged" "$root/tests/packaging/deb_test.sh"
+selected package && stage package "the Debian package built, linted, installed, started, purged" "$root/tests/outside/deb_test.sh"
 
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 selected fuzz && stage fuzz "each fuzzer for ${fuzz_seconds} s" "$root/scripts/fuzz.sh" "$fuzz_seconds"

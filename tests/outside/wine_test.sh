@@ -6,18 +6,18 @@
 #   - unzipped into a folder whose name is not ASCII, talvane.exe starts with
 #     no error box, lists the sample airfields, computes a route (saved as
 #     a screenshot; the suite under wine checks its figures), and opens the
-#     map window with no error box over it (tests/windows/wine_checks.py
+#     map window with no error box over it (tests/outside/wine_checks.py
 #     drives it);
 #   - the installer, run silently, installs for the user alone, with a
 #     Start-menu shortcut that starts the program on its data; its
 #     uninstaller, run silently, leaves nothing of it behind.
 # One line per check; exits 1 when one fails, 77 when the tools are missing
-# (tests/support/harness.sh sets up the display and says which).
+# (tests/outside/harness.sh sets up the display and says which).
 #   wine_test.sh <talvane-*-win64.zip> <talvane-*-win64-setup.exe> <folder for the run and the screenshot>
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 me="wine checks"
-. "$here/../support/harness.sh"
+. "$here/harness.sh"
 zip="$(realpath "$1")"
 setup="$(realpath "$2")"
 out="$(realpath "$3")"

@@ -16,7 +16,7 @@ import shlex
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (Controls, Program, airfield_names, poll, program_windows, report, run,  # noqa: E402
                      save_screenshot, screenshot, title, window_prop)
 from main_window_layout import MAIN_TITLE  # noqa: E402

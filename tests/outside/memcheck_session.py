@@ -16,7 +16,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (MainWindow, Program, activate, click_screen, client_rect, close_window, keys,  # noqa: E402
                      poll, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_PICTURE_POINTS, MAP_TITLE  # noqa: E402

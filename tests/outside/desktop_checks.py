@@ -13,7 +13,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (Controls, MainWindow, Program, accessibility_bus_up, client_rect, click_screen,  # noqa: E402
                      frame_rect, keys, move_frame, new_window, on_top, poll, program_windows, report,
                      require, root_prop, run, screenshot, title, viewable, wm_state, town_names, bridge_names)

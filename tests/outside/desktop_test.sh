@@ -9,7 +9,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 me="desktop test"
-. "$here/../support/harness.sh"
+. "$here/harness.sh"
 app="${1:-$harness_root/build/app/talvane}"
 
 # Its tools are optional packages there; one that could not be installed is

@@ -2,7 +2,7 @@
 # The Debian package as a user meets it. Builds it with scripts/package-deb.sh,
 # installs it with apt-get, checks that the files are where the desktop looks
 # for them, starts talvane the way the menu entry does (its Exec in its Path)
-# on a private desktop (tests/support/harness.sh) and looks at the window
+# on a private desktop (tests/outside/harness.sh) and looks at the window
 # from outside (deb_session.py), then purges the package and checks that
 # nothing of it is left.
 #
@@ -15,7 +15,7 @@ root="$(cd "$here/../.." && pwd)"
 id=io.github.talvane.Talvane
 # Exit 77: the stage cannot run on this machine (scripts/test.sh says so).
 me="Debian package test"
-. "$here/../support/harness.sh"
+. "$here/harness.sh"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null ||
   skip "no apt-get or dpkg here"
 # The optional packages of scripts/install-deps.sh that start it and look at it.

@@ -9,7 +9,7 @@
 #   - a tool or server that is not there skips the driver (exit 77), saying
 #     which.
 # Sources scripts/lib/common.sh: set `me` before sourcing this. The Python
-# half, tests/support/harness.py, drives the program on that desktop.
+# half, tests/outside/harness.py, drives the program on that desktop.
 harness_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 harness_root="$(cd "$harness_support/../.." && pwd)"
 . "$harness_root/scripts/lib/common.sh"

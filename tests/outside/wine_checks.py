@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (MainWindow, Program, airfield_names, keys, poll, report, run, save_screenshot,  # noqa: E402
                      title, town_names, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
