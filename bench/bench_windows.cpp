@@ -440,6 +440,18 @@ const Pair kPairs[] = {
     {"BM_MapScroll", "BM_BareScroll", "the map scrolled six steps", 0, 0},
 };
 
+// Whether a run was cut short by an error or a skip. Google Benchmark 1.8
+// renamed the field (error_occurred became skipped, which also counts a skip
+// the benchmark asked for); the benchmarks build with 1.7 to 1.9.
+template <class R>
+bool RunCutShort(const R& run)
+{
+    if constexpr (requires { run.skipped; })
+        return static_cast<bool>(run.skipped);
+    else
+        return run.error_occurred;
+}
+
 // Keeps every repetition's wall time and prints, after the usual output, the
 // median of each benchmark next to its floor.
 class PairReporter : public benchmark::ConsoleReporter {
@@ -450,7 +462,7 @@ public:
             const double micros = r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
             const std::string name = r.run_name.function_name;
             repetitions_ = std::max<int64_t>(repetitions_, r.repetitions);
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+            if (r.run_type == Run::RT_Iteration && !RunCutShort(r))
                 samples_[name].push_back(micros);
             else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 reportedMedian_[name] = micros;

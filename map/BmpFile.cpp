@@ -39,10 +39,24 @@ struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;
     bool runLength = false;
-    // Damage only Qt's decoding finds: runs that run off the picture, and
-    // masks that it cannot scale to 8 bits.
+    // Damage only Qt's decoding finds: runs that run off the picture.
     bool faultsInPixels = false;
 };
+
+// A colour's bit mask that takes all 32 bits of a pixel leaves no bit for any
+// other colour: no writer means that. Qt 6.4 refuses such a picture and later
+// versions keep its top 8 bits, so the rule is kept here, the same whichever
+// Qt reads the pixels. The masks follow a Windows 3 or OS/2 2.x header and are
+// part of a Windows 4 or 5 one, which adds the alpha mask.
+bool HasFullMask(const unsigned char* head, uint32_t headerSize)
+{
+    const bool inHeader = headerSize >= kV4Header;
+    const unsigned char* masks = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
+    for (int i = 0; i < (inHeader ? 4 : 3); ++i)
+        if (U32(masks + 4 * i) == 0xffffffffu)
+            return true;
+    return false;
+}
 
 void Need(int64_t fileSize, int64_t end)
 {
@@ -113,6 +127,8 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         headersEnd += kMaskBytes;
     headersEnd += colors * (headerSize == kCoreHeader ? 3 : 4);
     Need(fileSize, headersEnd);
+    if (compression == kBitFields && HasFullMask(head, headerSize))
+        throw BmpLoadError(kNotValid);
 
     // Qt starts the rows at the stated offset only when it lies beyond the
     // colour table, and right after the table otherwise.
@@ -124,7 +140,7 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         const int64_t rowBytes = (width * bits + 31) / 32 * 4;
         Need(fileSize, pixelStart + rowBytes * rows);
     }
-    return PixelLayout{int32_t(width), int32_t(height), runLength, runLength || compression == kBitFields};
+    return PixelLayout{int32_t(width), int32_t(height), runLength, runLength};
 }
 
 // Why the file could not be opened or read, in the words the user needs to

@@ -26,8 +26,8 @@ struct BmpCheck {
     // An empty file: no picture, and no error.
     bool empty = false;
     // Whether some damage can only be found by decoding the pixels (runs
-    // that run off the picture, bit masks Qt cannot use), so that they must
-    // be decoded now for a fault to be told now.
+    // that run off the picture), so that they must be decoded now for a
+    // fault to be told now.
     bool decodeNow = false;
 };
 

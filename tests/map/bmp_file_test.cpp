@@ -93,8 +93,9 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
     const std::string masked = Build({.bits = 32, .compression = kBitFields, .colorsUsed = 0});
     std::string wrongMagic = good;
     wrongMagic[1] = 'X';
-    std::string fullMask = masked;
-    Put32(fullMask, kMasksAt, 0xffffffff);  // a red mask Qt cannot scale to 8 bits
+    // A colour mask of all 32 bits: Qt 6.4 refuses it, later versions read it.
+    Layout v4Alpha{.headerSize = 108, .bits = 32, .compression = kBitFields, .colorsUsed = 0};
+    v4Alpha.masks[3] = 0xffffffff;
 
     const struct {
         const char* what;
@@ -123,7 +124,10 @@ TEST(BmpFile, EachBrokenFileGetsItsMessage)
          Build({.height = -3, .bits = 8, .compression = kRle8, .colorsUsed = 0, .pixels = std::string("\0\1", 2)}),
          kNotValid},
         {"257 colours", Build({.bits = 8, .colorsUsed = 257, .tableEntries = 257}), kNotValid},
-        {"masks Qt refuses after our checks pass", fullMask, kNotValid},
+        {"32-bit, red mask of all 32 bits", With32(masked, kMasksAt, 0xffffffff), kNotValid},
+        {"16-bit, blue mask of all 32 bits",
+         With32(Build({.bits = 16, .compression = kBitFields, .colorsUsed = 0}), kMasksAt + 8, 0xffffffff), kNotValid},
+        {"Windows 4 header, alpha mask of all 32 bits", Build(v4Alpha), kNotValid},
 
         {"only B", "B", kReadError},
         {"ends inside the file header", Cut(good, 10), kReadError},
