@@ -6,6 +6,7 @@
 #   install_test.sh <cmake> <build dir> <bindir> <datadir> <app id>
 set -u
 cmake=$1 build=$2 bindir=$3 datadir=$4 id=$5
+here=$(dirname "$0")
 
 tmp=$(mktemp -d)
 # Every install rewrites the build's install_manifest.txt; keep the one from
@@ -66,7 +67,7 @@ check_tree() {
 
     # Checks the metainfo against the installed entry: launchable and id must
     # name a desktop file that is really there.
-    appstreamcli validate-tree --no-net --strict "$root$prefix" >"$tmp/tree.log" 2>&1 ||
+    sh "$here/appstream_check.sh" validate-tree "$root$prefix" >"$tmp/tree.log" 2>&1 ||
         { cat "$tmp/tree.log"; fail "appstreamcli validate-tree"; }
 }
 
