@@ -114,11 +114,11 @@ def check_enter_on_compute(t):
     # focus chain puts it.
     for _ in range(20):
         now = c.focus()
-        if now == ("push button", "Compute"):
+        if now == ("button", "Compute"):
             break
         keys("Tab")
         poll(lambda: c.focus() != now, 2)
-    if not require(c.focus() == ("push button", "Compute"), "Tab reaches the Compute button", f"focus {c.focus()}"):
+    if not require(c.focus() == ("button", "Compute"), "Tab reaches the Compute button", f"focus {c.focus()}"):
         return
     keys("Return")
     done = poll(lambda: c.text("Kilometers") not in ("0", None) and c.text("Flight Time @ 250 MPH"), 3)

@@ -341,14 +341,21 @@ class Controls:
                 return win
         return None
 
+    @staticmethod
+    def role(node):
+        """A node's role by name, the same on every AT-SPI: Debian 12's says
+        "push button" where Debian 13's says "button"."""
+        name = node.getRoleName()
+        return "button" if name == "push button" else name
+
     def find(self, window_name, role, name=None):
         win = self.window(window_name)
         return self.atspi.findDescendant(
-            win, lambda n: n.getRoleName() == role and (name is None or n.name == name)) if win else None
+            win, lambda n: self.role(n) == role and (name is None or n.name == name)) if win else None
 
     def find_all(self, window_name, role):
         win = self.window(window_name)
-        return self.atspi.findAllDescendants(win, lambda n: n.getRoleName() == role) if win else []
+        return self.atspi.findAllDescendants(win, lambda n: self.role(n) == role) if win else []
 
     def text(self, name):
         field = self.find(layout.MAIN_TITLE, "text", name)
@@ -364,7 +371,7 @@ class Controls:
         # focused state after the list has lost the focus.
         for node in self.window(layout.MAIN_TITLE) or []:
             if node is not None and node.getState().contains(self.atspi.STATE_FOCUSED):
-                return node.getRoleName(), node.name
+                return self.role(node), node.name
         return None
 
     def list_items(self, name):
@@ -380,7 +387,7 @@ class Controls:
 
         def visit(node, depth):
             try:
-                out.append((depth, node.getRoleName(), node.name, node.description))
+                out.append((depth, self.role(node), node.name, node.description))
                 for child in node:
                     if child is not None:
                         visit(child, depth + 1)
