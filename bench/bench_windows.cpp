@@ -443,8 +443,7 @@ const Pair kPairs[] = {
 // Whether a run was cut short by an error or a skip. Google Benchmark 1.8
 // renamed the field (error_occurred became skipped, which also counts a skip
 // the benchmark asked for); the benchmarks build with 1.7 to 1.9.
-template <class R>
-bool RunCutShort(const R& run)
+template <class R> bool RunCutShort(const R& run)
 {
     if constexpr (requires { run.skipped; })
         return static_cast<bool>(run.skipped);
