@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,12 +36,62 @@ enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
 uint32_t U16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t U32(const unsigned char* p) { return U16(p) | U16(p + 2) << 16; }
 
+// A colour held in some bits of a 16- or 32-bit pixel, turned into 8 bits as
+// Qt 6.8 turns it: a field wider than 8 bits keeps its top 8, a narrower one
+// repeats its bits to fill 8, so that all ones is 255.
+class Channel {
+public:
+    explicit Channel(uint32_t mask = 0) : mask_(mask)
+    {
+        uint32_t low = mask;
+        while (low >= 0x100 || (low != 0 && (low & 1) == 0)) {
+            low >>= 1;
+            ++shift_;
+        }
+        while (low != 0 && missing_ != 0) {
+            --missing_;
+            low >>= 1;
+        }
+    }
+
+    uint32_t Of(uint32_t pixel) const
+    {
+        const uint32_t value = (pixel & mask_) >> shift_;
+        // No bits (a mask of 0) or all 8 need no filling.
+        if (missing_ % 8 == 0)
+            return value;
+        uint32_t filled = 8 - missing_;
+        uint32_t result = value << missing_;
+        do {
+            result |= result >> filled;
+            filled <<= 1;
+        } while (filled < 8);
+        return result;
+    }
+
+    bool Empty() const { return mask_ == 0; }
+
+private:
+    uint32_t mask_;
+    uint32_t shift_ = 0;
+    uint32_t missing_ = 8;
+};
+
 struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;
     bool runLength = false;
     // Damage only Qt's decoding finds: runs that run off the picture.
     bool faultsInPixels = false;
+    // 16-bit pixels and bit fields are decoded here rather than by Qt: Qt 6.4
+    // showed a field wider than 8 bits as black and a narrower one short of
+    // full brightness, and later versions do neither, so a map picture would
+    // look different from one Qt to the next.
+    bool masked = false;
+    uint32_t bits = 0;
+    int64_t pixelStart = 0;
+    int64_t rowBytes = 0;
+    Channel red, green, blue, alpha;
 };
 
 // A colour's bit mask that takes all 32 bits of a pixel leaves no bit for any
@@ -133,14 +184,37 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     // Qt starts the rows at the stated offset only when it lies beyond the
     // colour table, and right after the table otherwise.
     const int64_t pixelStart = std::max(pixelOffset, headersEnd);
+    const int64_t rowBytes = (width * bits + 31) / 32 * 4;
     if (runLength) {
         // The shortest run-length picture is the two-byte end code.
         Need(fileSize, pixelStart + std::max<int64_t>(dataSize, 2));
     } else {
-        const int64_t rowBytes = (width * bits + 31) / 32 * 4;
         Need(fileSize, pixelStart + rowBytes * rows);
     }
-    return PixelLayout{int32_t(width), int32_t(height), runLength, runLength};
+    PixelLayout layout;
+    layout.width = int32_t(width);
+    layout.height = int32_t(height);
+    layout.runLength = runLength;
+    layout.faultsInPixels = runLength;
+    layout.masked = compression == kBitFields || bits == 16;
+    layout.bits = bits;
+    layout.pixelStart = pixelStart;
+    layout.rowBytes = rowBytes;
+    if (compression == kBitFields) {
+        const bool inHeader = headerSize >= kV4Header;
+        const unsigned char* masks = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
+        layout.red = Channel(U32(masks));
+        layout.green = Channel(U32(masks + 4));
+        layout.blue = Channel(U32(masks + 8));
+        if (inHeader)
+            layout.alpha = Channel(U32(masks + 12));
+    } else if (bits == 16) {
+        // Five bits each, the top one unused.
+        layout.red = Channel(0x7c00);
+        layout.green = Channel(0x03e0);
+        layout.blue = Channel(0x001f);
+    }
+    return layout;
 }
 
 // Why the file could not be opened or read, in the words the user needs to
@@ -179,6 +253,8 @@ public:
 
     QImage Decode(const PixelLayout& layout)
     {
+        if (layout.masked)
+            return DecodeMasked(layout);
         QImageReader reader(&device_, "bmp");
         reader.setAllocationLimit(kAllocationLimitMb);
         QImage image;
@@ -199,6 +275,29 @@ public:
     }
 
 private:
+    QImage DecodeMasked(const PixelLayout& layout)
+    {
+        const int rows = std::abs(layout.height);
+        QImage image(layout.width, rows, layout.alpha.Empty() ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        if (image.isNull() || !device_.seek(layout.pixelStart))
+            throw BmpLoadError(kNotValid);
+        QByteArray row(qsizetype(layout.rowBytes), Qt::Uninitialized);
+        const int bytesPerPixel = int(layout.bits / 8);
+        for (int r = 0; r < rows; ++r) {
+            if (device_.read(row.data(), row.size()) != row.size())
+                throw BmpLoadError(kReadError);
+            // Rows are stored bottom row first unless the height is negative.
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(layout.height < 0 ? r : rows - 1 - r));
+            const auto* in = reinterpret_cast<const unsigned char*>(row.constData());
+            for (int x = 0; x < layout.width; ++x, in += bytesPerPixel) {
+                const uint32_t pixel = bytesPerPixel == 2 ? U16(in) : U32(in);
+                out[x] = qRgba(int(layout.red.Of(pixel)), int(layout.green.Of(pixel)), int(layout.blue.Of(pixel)),
+                               layout.alpha.Empty() ? 0xff : int(layout.alpha.Of(pixel)));
+            }
+        }
+        return image;
+    }
+
     InputFile input_;
     QFile device_;
 };

@@ -231,6 +231,57 @@ TEST(BmpFile, AcceptedLayoutsGiveTheirPixels)
     }
 }
 
+// One 16- or 32-bit pixel in colour masks, read to the same colour on every
+// Qt: Qt 6.4 made a field of more than 8 bits black and a 5-bit 31 into 248.
+TEST(BmpFile, MaskedPixelsReadTheSameOnEveryQt)
+{
+    const auto pixel = [](std::uint32_t bits, std::uint32_t value) {
+        std::string row(4, '\0');
+        Put32(row, 0, bits == 16 ? value & 0xffff : value);
+        return row;
+    };
+    const auto masked = [&](std::uint32_t bits, std::uint32_t value, std::uint32_t red, std::uint32_t green,
+                            std::uint32_t blue, std::uint32_t headerSize = 40, std::uint32_t alpha = 0) {
+        Layout l{.headerSize = headerSize,
+                 .width = 1,
+                 .height = 1,
+                 .bits = bits,
+                 .compression = kBitFields,
+                 .colorsUsed = 0,
+                 .pixels = pixel(bits, value)};
+        l.masks[0] = red;
+        l.masks[1] = green;
+        l.masks[2] = blue;
+        l.masks[3] = alpha;
+        return Build(l);
+    };
+    const auto plain16 = [&](std::uint32_t value) {
+        return Build({.width = 1, .height = 1, .bits = 16, .colorsUsed = 0, .pixels = pixel(16, value)});
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        QRgb expected;
+    } cases[] = {
+        {"16 bits, white", plain16(0x7fff), qRgb(255, 255, 255)},
+        {"16 bits, each colour 16 of 31", plain16(0x4210), qRgb(132, 132, 132)},
+        {"5-6-5 fields, white", masked(16, 0xffff, 0xf800, 0x07e0, 0x001f), qRgb(255, 255, 255)},
+        {"5-6-5 fields, green alone", masked(16, 0x07e0, 0xf800, 0x07e0, 0x001f), qRgb(0, 255, 0)},
+        {"10-bit fields keep their top 8 bits",
+         masked(32, 0x20000000 | 0x3ff << 10 | 0x0ff, 0x3ff00000, 0x000ffc00, 0x000003ff), qRgb(128, 255, 63)},
+        {"a red mask of 0 gives no red", masked(32, 0xffffffff, 0, 0x0000ff00, 0x000000ff), qRgb(0, 255, 255)},
+        {"Windows 4 header, alpha in its mask",
+         masked(32, 0x80ff0000, 0x00ff0000, 0x0000ff00, 0x000000ff, 108, 0xff000000), qRgba(255, 0, 0, 0x80)},
+    };
+    for (const auto& c : cases) {
+        QImage image;
+        ASSERT_EQ(LoadMessageForBytes(c.bytes, &image), "") << c.what;
+        ASSERT_EQ(image.size(), QSize(1, 1)) << c.what;
+        EXPECT_EQ(image.pixel(0, 0), c.expected)
+            << c.what << ": " << std::hex << image.pixel(0, 0) << " instead of " << c.expected;
+    }
+}
+
 TEST(BmpFile, RunLengthPixelsTheRunsSkipShowTheFirstColour)
 {
     const int size = 64;
