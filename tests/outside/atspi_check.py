@@ -11,13 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Controls, Program, poll, wait_for_main  # noqa: E402
-
-EXPECTED = {
-    "From", "To", "From Pos X", "From Pos Z", "To Pos X", "To Pos Z",
-    "Flight Time @ 250 MPH", "Kormund Time", "Miles", "Kilometers",
-    "Airfields", "Bridges", "Cities", "Compute", "Clear", "Close",
-    "Select From Map", "Compass",
-}
+from main_window_layout import CONTROL_NAMES as EXPECTED  # noqa: E402
 
 
 def main():
