@@ -161,6 +161,10 @@ CONFIG
     skip "sway did not start with wayvnc: $(grep -v drm "$harness_work/sway.log" | tail -n 1)"
   export SWAYSOCK WAYLAND_DISPLAY HARNESS_VNC_SOCKET="$dir/runtime/vnc"
   unset DISPLAY XAUTHORITY
+  # Its buffers and keymaps are shared memory: without a /dev/shm (a bare
+  # chroot) sway falls back to a smaller output and dies at the first key.
+  swaymsg -p -t get_outputs 2>/dev/null | grep -q 'Current mode: 1280x1024' ||
+    skip "sway could not set up its output at 1280x1024 (no /dev/shm?): $(grep -m 1 ERROR "$harness_work/sway.log")"
 }
 
 # harness_wayland_desktop: the compositor and a private home, with Qt told
