@@ -188,7 +188,8 @@ def check_map_closed_and_opened(t):
     if not report(gone, f"{what}, goes", f"windows {t.shown()}"):
         return
     # The button takes the focus from a field, which may hold letters.
-    if require(t.clear_route(), f"{what}: Clear empties the route") and open_map(t):
+    if require(t.clear_route(), f"{what}: Clear empties the route",
+               f"From {t.controls.text('From')!r}, To {t.controls.text('To')!r}") and open_map(t):
         report(poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3), f"{what}, shows again in front",
                f"viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
 
@@ -297,7 +298,8 @@ def check_list_click_with_bad_field(t):
     row = 3
     names = [name for name, _ in c.list_items("Airfields")]
     ready = len(names) > row and t.clear_route() and t.type_into("From Pos X", "-500")
-    if not require(ready, f"{what}: the field is filled"):
+    if not require(ready, f"{what}: the field is filled",
+                   f"{len(names)} airfields, From {c.text('From')!r}, From Pos X {c.text('From Pos X')!r}"):
         return
     t.window.pick("Airfields", row)
     report(poll(t.error_box, 3), f"{what} shows the box")
@@ -317,7 +319,8 @@ def check_bridge_pick(t):
     c = t.controls
     row = 4
     bridge = bridge_names(os.path.join(t.data_dir, "BridName.Txt"))[row]
-    if not require(t.clear_route(), "Clear empties the route before a bridge pick"):
+    if not require(t.clear_route(), "Clear empties the route before a bridge pick",
+                   f"From {c.text('From')!r}, To {c.text('To')!r}"):
         return
     t.window.pick("Bridges", row)
     picked = poll(lambda: c.text("From") == bridge, 3)
@@ -481,8 +484,8 @@ def main():
     if WAYLAND:
         check_text_at_scales(args.app, args.data, args.shots)
 
-    print(f"desktop test: {'failed' if harness.failures else 'passed'} in {time.monotonic() - started:.0f} s",
-          flush=True)
+    print(f"desktop test on {harness.desktop.name}: {'failed' if harness.failures else 'passed'} in "
+          f"{time.monotonic() - started:.0f} s", flush=True)
     return 1 if harness.failures else 0
 
 
