@@ -27,6 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # platform plugin, loaded at run time and so invisible to it, ships in
 # libqt6gui6, which the binary links to anyway.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland platform plugin, for windows of the compositor's own rather
+# than through XWayland: text drawn at the screen's pixels at scale 2 where
+# XWayland's is enlarged and blurred. Without it Talvane still runs, on X.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -27,6 +27,7 @@ required=(
 optional=(
   xvfb xauth xdotool x11-utils openbox imagemagick
   python3-pyatspi at-spi2-core dbus dbus-x11
+  sway wayvnc grim qt6-wayland   # the desktop checks again, under a Wayland compositor
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
   fonts-liberation2   # only test_fonts reads it, to compare the bundled subset with

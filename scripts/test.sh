@@ -3,6 +3,7 @@
 # stages:
 #   ctest       every unit, window, slow and packaging test (build/)
 #   desktop     the real program on a desktop: Xvfb and openbox
+#   wayland     the same checks natively on Wayland: sway, headless
 #   package     the Debian package built, linted, installed, started, purged
 #   fuzz        a short run of each fuzzer
 #   sanitizers  the ctest suite again under AddressSanitizer and UBSan
@@ -47,7 +48,7 @@ stage() {
   esac
 }
 
-all_stages=(ctest desktop package fuzz sanitizers windows reproducible)
+all_stages=(ctest desktop wayland package fuzz sanitizers windows reproducible)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
 for w in "${wanted[@]}"; do
@@ -59,7 +60,7 @@ selected() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
 "$root/scripts/install-deps.sh" || exit 1
 # The everyday build serves the ctest and desktop stages alike; a build
 # folder left from before is built on, not started afresh.
-if selected ctest || selected desktop; then
+if selected ctest || selected desktop || selected wayland; then
   "$root/scripts/build.sh" || exit 1
 fi
 
@@ -71,6 +72,8 @@ selected ctest && stage ctest "unit, window, slow and packaging tests" ctest_pre
 
 selected desktop &&
   stage desktop "the real program under Xvfb and openbox" "$root/tests/outside/desktop_test.sh" "$root/build/app/talvane"
+selected wayland &&
+  stage wayland "the real program natively under sway" "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"
 
 # Skips itself without root/sudo or apt.
 selected package && stage package "the Debian package built, linted, installed, started, purged" "$root/tests/outside/deb_test.sh"

@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import MainWindow, Program, save_screenshot, wait_for_main  # noqa: E402
+from harness import MainWindow, Program, report, save_screenshot, wait_for_main  # noqa: E402
 
 
 def main():
@@ -27,8 +27,8 @@ def main():
         program = Program(args.command, cwd=args.data, log=log)
         try:
             main_window = wait_for_main(program.pid, 120, lambda: not program.running())
-            if not main_window:
-                print("no Talvane window after 2 minutes" if program.running() else "talvane ended:")
+            if not report(main_window, "the arm64 talvane shows its main window",
+                          "none after 2 minutes" if program.running() else "talvane ended"):
                 return 3
             time.sleep(3)  # drawn, under emulation, not just mapped
             w = MainWindow(main_window, settle=2)
@@ -36,10 +36,7 @@ def main():
             w.pick("Cities", 10)     # To: a town
             w.press("Compute")
             time.sleep(2)
-            if not save_screenshot(args.screenshot):
-                print(f"no screenshot in {args.screenshot}")
-                return 3
-            return 0
+            return 0 if report(save_screenshot(args.screenshot), f"a screenshot of the route in {args.screenshot}") else 3
         finally:
             program.stop()
 

@@ -10,14 +10,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Controls, Program, poll, wait_for_main  # noqa: E402
-
-EXPECTED = {
-    "From", "To", "From Pos X", "From Pos Z", "To Pos X", "To Pos Z",
-    "Flight Time @ 250 MPH", "Kormund Time", "Miles", "Kilometers",
-    "Airfields", "Bridges", "Cities", "Compute", "Clear", "Close",
-    "Select From Map", "Compass",
-}
+from harness import Controls, Program, poll, report, wait_for_main  # noqa: E402
+from main_window_layout import CONTROL_NAMES as EXPECTED  # noqa: E402
 
 
 def main():
@@ -28,8 +22,8 @@ def main():
     program = Program([args.app], cwd=args.data, accessible=True)
     try:
         controls = Controls(program.pid)
-        if not wait_for_main(program.pid, 20, lambda: not program.running()) or not poll(controls.app, 20, 0.5):
-            print("Talvane did not appear on the accessibility bus")
+        if not report(wait_for_main(program.pid, 20, lambda: not program.running()) and poll(controls.app, 20, 0.5),
+                      "Talvane appears on the accessibility bus", "no main window, or nothing on the bus"):
             return 2
         # The fields are named once the event loop runs.
         poll(lambda: EXPECTED <= {name for _, _, name, _ in controls.walk()}, 10, 0.5)
@@ -39,13 +33,8 @@ def main():
     for depth, role, name, description in nodes:
         if name or description:
             print(f"{'  ' * depth}{role}: {name!r} {description!r}".rstrip())
-    names = {name for _, _, name, _ in nodes}
-    missing = sorted(EXPECTED - names)
-    if missing:
-        print("missing:", ", ".join(missing))
-        return 1
-    print("all controls are named")
-    return 0
+    missing = sorted(EXPECTED - {name for _, _, name, _ in nodes})
+    return 0 if report(not missing, "every control a user needs is named", "missing: " + ", ".join(missing)) else 1
 
 
 if __name__ == "__main__":

@@ -17,9 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Controls, Program, airfield_names, poll, program_windows, report, run,  # noqa: E402
-                     save_screenshot, screenshot, title, window_prop)
-from main_window_layout import MAIN_TITLE  # noqa: E402
+from harness import (Controls, Program, airfield_names, boxes, client_rect, main_windows, owner, poll,  # noqa: E402
+                     program_windows, report, save_screenshot, screenshot, title)
+from main_window_layout import MAIN_CLIENT_SIZE, MAIN_TITLE  # noqa: E402
 import harness  # noqa: E402
 
 def started(exec_line, path, session_path, scratch, log):
@@ -32,15 +32,6 @@ def started(exec_line, path, session_path, scratch, log):
     # Exec is split into words as a launcher would; it carries no field codes.
     command = ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] + shlex.split(exec_line)
     return Program(command, cwd=path, log=log), (home, runtime)
-
-
-def windows_by_type(pid):
-    """The program's normal windows and its dialogs: Talvane reports a data
-    file it cannot read in a message box, before showing the main window."""
-    normal, dialogs = [], []
-    for win in program_windows(pid):
-        (dialogs if "DIALOG" in run("xprop", "-id", win, "_NET_WM_WINDOW_TYPE") else normal).append(win)
-    return normal, dialogs
 
 
 def check_listed_airfields(pid, path):
@@ -71,16 +62,20 @@ def main():
     with open(os.path.join(args.scratch, "talvane.log"), "ab") as log:
         program, written_in = started(args.exec_line, args.path, args.session_path, args.scratch, log)
         try:
-            shown = poll(lambda: any(windows_by_type(program.pid)) or not program.running(), 20, 0.2)
-            normal, dialogs = windows_by_type(program.pid) if shown else ([], [])
-            report(not dialogs, "no message box opens at start-up", ", ".join(title(w) or "?" for w in dialogs))
-            if report(normal, "the main window appears"):
-                main_window = normal[0]
-                report(title(main_window) == MAIN_TITLE, f'the window is titled "{MAIN_TITLE}"',
-                       f"title {title(main_window)!r}")
-                owner = window_prop(main_window, "_NET_WM_PID")
-                report(owner == [program.pid], f"the window belongs to the started process {program.pid}",
-                       f"it belongs to {owner}")
+            # Talvane reports a data file it cannot read in a message box,
+            # before it shows the main window.
+            poll(lambda: program_windows(program.pid) or not program.running(), 20, 0.2)
+            time.sleep(0.5)  # a box comes up with the main window, or in its place
+            shown = main_windows()
+            up = boxes(shown, program.pid)
+            report(not up, "no message box opens at start-up", ", ".join(title(w) or "?" for w in up))
+            if report(shown, f'the main window "{MAIN_TITLE}" appears, its client area '
+                      f'{MAIN_CLIENT_SIZE[0]} x {MAIN_CLIENT_SIZE[1]}',
+                      "windows (title, size): " + ", ".join(f"{title(w)!r} {(client_rect(w) or ())[2:]}"
+                                                           for w in program_windows(program.pid))):
+                main_window = shown[0]
+                report(owner(main_window) == program.pid, f"the window belongs to the started process {program.pid}",
+                       f"it belongs to {owner(main_window)}")
                 exe, cwd = (os.readlink(f"/proc/{program.pid}/{link}") for link in ("exe", "cwd"))
                 report(exe == args.binary, f"the running program is {args.binary}", f"it is {exe}")
                 report(cwd == args.path, f"it runs in {args.path}", f"it runs in {cwd}")

@@ -1,32 +1,37 @@
 #!/usr/bin/env python3
 """Talvane on a real desktop, checked from outside the program.
 
-Run by desktop_test.sh inside an X server with openbox and a D-Bus session
-that carries the accessibility bus. Input goes in through xdotool, as a user's
-would; the window manager's view (titles, WM_STATE, stacking, frames) is read
-with xprop and xwininfo, the controls' contents through AT-SPI, colours from
-a screenshot. Prints one line per check and exits 1 when any fails, 77 when
-the accessibility bus never came up (nothing could be read).
+Run by desktop_test.sh in a D-Bus session that carries the accessibility
+bus, on either desktop harness.py drives: an X server with openbox, or sway
+on Wayland. Input goes in as a user's would (xdotool, or wayvnc's pointer
+and keyboard); the window manager's view (titles, stacking, frames, and on
+X WM_STATE) is read from outside, the controls' contents through AT-SPI,
+colours from a screenshot. What only X can show (minimising, a window
+placed by the program) is skipped on Wayland, saying so; what only Wayland
+can show (the shell and app id of each window, text at the output's own
+pixels at scales 2 and 1.5) is checked there. Prints one line per check and
+exits 1 when any fails, 77 when the accessibility bus never came up
+(nothing could be read).
 """
 import argparse
+import fractions
+import glob
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Controls, MainWindow, Program, accessibility_bus_up, client_rect, click_screen,  # noqa: E402
-                     frame_rect, keys, move_frame, new_window, on_top, poll, program_windows, report,
-                     require, root_prop, run, screenshot, title, viewable, wm_state, town_names, bridge_names)
-from main_window_layout import BRIDGE_LIST, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE  # noqa: E402
+from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_up, boxes,  # noqa: E402
+                     bridge_names, client_rect, click_screen, close_window, frame_rect, keys,
+                     move_frame, new_window, on_top, poll, program_windows, raise_window, report, require,
+                     root_prop, run, save_screenshot, screenshot, skipped, title, town_names, viewable,
+                     wait_for_main, wm_state)
+from main_window_layout import BRIDGE_LIST, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
 import harness  # noqa: E402
 
 ERROR_TITLE = "Error"
 MAP_PICK_NAME = "Selected From Map"
-
-
-def expected_map_pick(column, row):
-    """The game position a click on map pixel (column, row) picks."""
-    return round((column + 1) * 202.29268), round((739 - row) * 200.2)
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def overlap(a, b):
@@ -58,17 +63,21 @@ class Talvane:
         self.window = None
         self.map = None
 
-    def wait_for_main(self):
-        self.main = new_window(self.pid, [], timeout=20)
+    def wait_for_main(self, size=MAIN_CLIENT_SIZE):
+        self.main = wait_for_main(self.pid, 20, lambda: not self.program.running(), size)
         self.window = MainWindow(self.main)
         return self.main
+
+    def shown(self):
+        """Title and client size of each of its windows, for a failure to name."""
+        return [(title(w), (client_rect(w) or ())[2:]) for w in program_windows(self.pid)]
 
     def stop(self):
         self.program.stop()
 
     def error_box(self):
-        boxes = [w for w in program_windows(self.pid) if w not in self.known() and viewable(w)]
-        return boxes[0] if boxes else None
+        up = boxes(self.known(), self.pid)
+        return up[0] if up else None
 
     def known(self):
         return [w for w in (self.main, self.map) if w]
@@ -91,11 +100,7 @@ class Talvane:
 
     def type_into(self, field, text):
         """Clicks a field and types text into it; true once the field holds it."""
-        self.window.focus_field(field)
-        poll(lambda: self.controls.focused("text", field), 3)
-        keys("ctrl+a")  # typed over what a pick left there
-        harness.type_text(text)
-        return poll(lambda: self.controls.text(field) == text, 3)
+        return self.window.type_into(field, text, controls=self.controls)
 
 
 # --- the checks -----------------------------------------------------------------
@@ -140,28 +145,78 @@ def check_error_title(t):
         report(not t.error_box(), "Return in the dialog presses its own OK button")
 
 
-def check_map_window(t):
-    """Opens the map window; its title, then minimise and restore."""
+def open_map(t):
+    """Select From Map pressed; true once a map window titled as it should
+    be is up, in t.map."""
     t.window.press("Select From Map")
     t.map = new_window(t.pid, [t.main], 5)
-    if not require(t.map, "Select From Map opens the map window"):
+    if not require(t.map, "Select From Map opens the map window", f"windows {t.shown()}"):
         return False
     shown = poll(lambda: title(t.map) == MAP_TITLE and MAP_TITLE, 2) or title(t.map)
-    report(shown == MAP_TITLE, f'the map window is titled "{MAP_TITLE}"', f"title {shown!r}")
+    return report(shown == MAP_TITLE, f'the map window is titled "{MAP_TITLE}"', f"title {shown!r}")
 
-    run("xdotool", "windowminimize", t.map)
-    if require(poll(lambda: wm_state(t.map) == "Iconic", 3), "the window manager minimises the map window"):
-        t.window.press("Select From Map")
-        restored = poll(lambda: wm_state(t.map) == "Normal" and viewable(t.map) and on_top(t.map, t.pid), 3)
-        report(restored, "Select From Map restores the minimised map window, in front",
-               f"WM_STATE {wm_state(t.map)}, viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
+
+def check_map_window(t):
+    """Opens the map window; then minimise and restore, where there is such
+    a thing. True when the map window is shown in front for what follows."""
+    if not open_map(t):
+        return False
+    what = "Select From Map restores the minimised map window, in front"
+    if WAYLAND:
+        skipped(what, "no Wayland client can minimise another's window, and sway has no minimised state")
+    else:
+        run("xdotool", "windowminimize", t.map)
+        if require(poll(lambda: wm_state(t.map) == "Iconic", 3), "the window manager minimises the map window"):
+            t.window.press("Select From Map")
+            restored = poll(lambda: wm_state(t.map) == "Normal" and viewable(t.map) and on_top(t.map, t.pid), 3)
+            report(restored, what,
+                   f"WM_STATE {wm_state(t.map)}, viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
     # The rest wants the map window shown, whatever the button did.
-    run("xdotool", "windowactivate", t.map)
-    return bool(poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3))
+    harness.activate(t.map)
+    return require(poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3),
+                   "the map window can be brought to the front for the checks on it",
+                   f"viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
+
+
+def check_map_closed_and_opened(t):
+    """The map window closed as the compositor's or window manager's close
+    does, then opened again with the button."""
+    what = "the map window, closed by the " + ("compositor" if WAYLAND else "window manager")
+    if not require(close_window(t.map), f"{what}: the close is sent"):
+        return
+    gone = poll(lambda: not boxes([t.main], t.pid), 3)
+    if not report(gone, f"{what}, goes", f"windows {t.shown()}"):
+        return
+    # The button takes the focus from a field, which may hold letters.
+    if require(t.clear_route(), f"{what}: Clear empties the route",
+               f"From {t.controls.text('From')!r}, To {t.controls.text('To')!r}") and open_map(t):
+        report(poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3), f"{what}, shows again in front",
+               f"viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
+
+
+def app_id_of_desktop_entry():
+    """The app id the menu entry names: its file's name, less .desktop."""
+    entries = glob.glob(os.path.join(ROOT, "packaging", "*.desktop.in"))
+    return os.path.basename(entries[0])[:-len(".desktop.in")] if len(entries) == 1 else None
+
+
+def check_native_windows(t):
+    """On Wayland only the compositor knows how a window came: natively,
+    through xdg-shell, or through XWayland; and the app id that ties it to
+    the menu entry, for its icon and name in a dock or task switcher."""
+    wins = {"main window": t.main, "map window": t.map}
+    shells = {name: harness.desktop.shell(w) for name, w in wins.items()}
+    report(all(s == "xdg_shell" for s in shells.values()),
+           "the main window and the map window are native Wayland windows (xdg-shell, not XWayland)",
+           f"shells {shells}")
+    want = app_id_of_desktop_entry()
+    ids = {name: harness.desktop.app_id(w) for name, w in wins.items()}
+    report(want and all(i == want for i in ids.values()),
+           f"both windows carry the desktop entry's app id {want}", f"app ids {ids}")
 
 
 def check_scroll_bar_colour(t):
-    bars = [t.controls.extents(b) for b in t.controls.find_all(MAP_TITLE, "scroll bar")]
+    bars = [t.controls.extents(b, t.map) for b in t.controls.find_all(MAP_TITLE, "scroll bar")]
     shot = screenshot()
     if not require(len(bars) == 2 and shot, "the map window shows two scroll bars", f"{len(bars)} scroll bars"):
         return
@@ -189,7 +244,7 @@ def map_point(t, over_main):
     image = t.controls.find(MAP_TITLE, "filler", "Map")
     if not image:
         return None
-    ix, iy, iw, ih = t.controls.extents(image)
+    ix, iy, iw, ih = t.controls.extents(image, t.map)
     mx, my, mw, mh = client_rect(t.map)
     main = frame_rect(t.main)
     # What is visible of the picture: inside the map's client area, and the
@@ -212,24 +267,26 @@ def check_map_click_with_bad_field(t, layout, end):
     end (and overwrites the field) or the To end (and leaves it)."""
     what = f"map window {layout} the main window, abc in From Pos X, a click on the map"
     c = t.controls
-    ready = arrange(t, layout) and t.clear_route()
-    if ready and end == "To":
-        t.window.pick("Airfields", 0)
-        ready = poll(lambda: c.text("From"), 3)
-    ready = ready and t.type_into("From Pos X", "abc")
-    if ready and layout == "over":
-        run("xdotool", "windowraise", t.map)
-        ready = poll(lambda: on_top(t.map, t.pid), 3)
-    point = map_point(t, layout == "over") if ready else None
-    if not require(point, f"{what}: the windows are placed and the field filled"):
-        return
+    steps = [("the windows are placed", lambda: arrange(t, layout)), ("Clear empties the route", t.clear_route)]
+    if end == "To":
+        steps.append(("an airfield pick fills From", lambda: t.window.pick("Airfields", 0) or poll(
+            lambda: c.text("From"), 3)))
+    steps.append(("From Pos X takes abc", lambda: t.type_into("From Pos X", "abc")))
+    if layout == "over":
+        steps.append(("the map window comes to the front",
+                      lambda: raise_window(t.map) or poll(lambda: on_top(t.map, t.pid), 3)))
+    steps.append(("a point of the map picture is in sight", lambda: map_point(t, layout == "over")))
+    for step, done in steps:
+        point = done()
+        if not require(point, f"{what}: {step}", f"main window {frame_rect(t.main)}, map {frame_rect(t.map)}"):
+            return
     (x, y), pixel = point
     click_screen(x, y)
     poll(lambda: t.error_box() or c.text(end) == MAP_PICK_NAME, 3)
     time.sleep(0.3)  # a box that comes after the pick counts too
     box = t.error_box()
     got = (c.text(end), c.text(f"{end} Pos X"), c.text(f"{end} Pos Z"))
-    want = (MAP_PICK_NAME,) + tuple(str(v) for v in expected_map_pick(*pixel))
+    want = (MAP_PICK_NAME,) + tuple(str(v) for v in map_pick(*pixel))
     report(not box and got == want, f"{what} makes the {end} pick there and shows no box",
            (f"box {title(box)!r}, " if box else "") + f"{end}, X, Z {got} instead of {want} (pixel {pixel})")
     t.dismiss_error_box()
@@ -241,7 +298,8 @@ def check_list_click_with_bad_field(t):
     row = 3
     names = [name for name, _ in c.list_items("Airfields")]
     ready = len(names) > row and t.clear_route() and t.type_into("From Pos X", "-500")
-    if not require(ready, f"{what}: the field is filled"):
+    if not require(ready, f"{what}: the field is filled",
+                   f"{len(names)} airfields, From {c.text('From')!r}, From Pos X {c.text('From Pos X')!r}"):
         return
     t.window.pick("Airfields", row)
     report(poll(t.error_box, 3), f"{what} shows the box")
@@ -261,7 +319,8 @@ def check_bridge_pick(t):
     c = t.controls
     row = 4
     bridge = bridge_names(os.path.join(t.data_dir, "BridName.Txt"))[row]
-    if not require(t.clear_route(), "Clear empties the route before a bridge pick"):
+    if not require(t.clear_route(), "Clear empties the route before a bridge pick",
+                   f"From {c.text('From')!r}, To {c.text('To')!r}"):
         return
     t.window.pick("Bridges", row)
     picked = poll(lambda: c.text("From") == bridge, 3)
@@ -270,9 +329,13 @@ def check_bridge_pick(t):
 
 
 def check_scale_2_placement(app_path, data_dir):
+    what = "at scale 2 the main window's frame lies inside the work area, top-left corner first"
+    if WAYLAND:
+        skipped(what, "the compositor places the windows, not the program, and there is no _NET_WORKAREA")
+        return
     t = Talvane(app_path, data_dir, {"QT_SCALE_FACTOR": "2"})
     try:
-        main = t.wait_for_main()
+        main = t.wait_for_main(size=None)
         frame = poll(lambda: frame_rect(main), 5) if main else None
         area = root_prop("_NET_WORKAREA")[:4]
         if not require(frame and len(area) == 4, "at scale 2 the main window is shown"):
@@ -282,16 +345,109 @@ def check_scale_2_placement(app_path, data_dir):
         # and the Close button.
         inside = all(frame[i] >= area[i] and (frame[i + 2] > area[i + 2] or
                                               frame[i] + frame[i + 2] <= area[i] + area[i + 2]) for i in (0, 1))
-        report(inside, "at scale 2 the main window's frame lies inside the work area, top-left corner first",
-               f"frame {frame}, work area {tuple(area)}")
+        report(inside, what, f"frame {frame}, work area {tuple(area)}")
     finally:
         t.stop()
+
+
+def grey_levels(shot, rect):
+    """The rectangle of a screenshot as rows of luminance values."""
+    width, height, data = shot
+    x0, y0, w, h = rect
+    return [[(299 * data[i] + 587 * data[i + 1] + 114 * data[i + 2]) // 1000
+             for i in range(3 * (y * width + x0), 3 * (y * width + x0 + w), 3)]
+            for y in range(y0, min(y0 + h, height))]
+
+
+def sharpness(rows, period):
+    """How crisp the text in rows is, whatever the font, by two measures.
+    Edges: the sum of squared steps between neighbouring pixels over the sum
+    of the steps, relative to the contrast: about one over the width of an
+    edge in pixels, so a picture drawn with fewer pixels and enlarged
+    smoothly scores lower. Evenness: the steps' share at each place in a
+    pattern of period columns (and rows), lowest over highest: a picture
+    enlarged by copying pixels has no steps at some places (0), one drawn
+    at the output's own pixels has them everywhere (near 1). (edges,
+    evenness)."""
+    pixels = [v for row in rows for v in row]
+    contrast = max(pixels) - min(pixels) if pixels else 0
+    columns = list(zip(*rows))
+    squares = steps = 0
+    evenness = 1.0
+    for lines in (rows, columns):
+        at = [0] * period
+        for line in lines:
+            for i in range(len(line) - 1):
+                d = line[i + 1] - line[i]
+                squares += d * d
+                steps += abs(d)
+                at[i % len(at)] += d * d
+        evenness = min(evenness, min(at) / max(at) if max(at) else 0.0)
+    return (squares / (steps * contrast) if steps and contrast else 0.0), evenness
+
+
+def period_of(scale):
+    """Columns in which an enlargement by scale repeats: 2 for 2, 3 for 1.5."""
+    return fractions.Fraction(scale).limit_denominator(8).numerator
+
+
+def text_sharpness(shot, scale):
+    """sharpness() of the text in the airfield and city lists of a
+    screenshot of the main window taken at the output's own pixels."""
+    found = []
+    for name in ("Airfields", "Cities"):
+        x, y, w, h = LISTS[name]
+        # Inside the frame and clear of a scroll bar.
+        inner = [round(v * scale) for v in (x + 3, y + 3, w - 24, h - 6)]
+        found.append(sharpness(grey_levels(shot, inner), period_of(scale)))
+    return min(e for e, _ in found), min(v for _, v in found)
+
+
+def check_text_at_scales(app_path, data_dir, shots):
+    """On Wayland the compositor sets the output's scale and the program
+    draws at that many pixels a point, the text too: checked at scale 2 and
+    at 1.5 against scale 1, each in a program started at that scale. With
+    a Qt before 6.5 (Debian 12's 6.4) there is no fractional scale: at 1.5
+    the program draws at 2 and sway shrinks the picture to the output;
+    that too has to look crisp. A screenshot of each is kept in shots."""
+    measured = {}
+    for scale in (1, 2, 1.5):
+        what = f"at output scale {scale:g} the main window's text is drawn at the output's pixels, crisp"
+        if not require(harness.desktop.set_scale(scale), f"{what}: sway takes the scale"):
+            break
+        t = Talvane(app_path, data_dir)
+        try:
+            if not require(t.wait_for_main(), f"{what}: the main window is shown", f"windows {t.shown()}"):
+                continue
+            time.sleep(1.5)  # drawn, not just mapped
+            shot = screenshot(t.main, native=True)
+            if shots:
+                save_screenshot(os.path.join(shots, f"talvane-scale-{scale:g}.png"), t.main)
+            size = tuple(round(v * scale) for v in MAIN_CLIENT_SIZE)
+            if not require(shot and shot[:2] == size, f"{what}: a screenshot of {size[0]} x {size[1]} pixels",
+                           f"{shot[:2] if shot else 'no screenshot'}"):
+                continue
+            measured[scale] = text_sharpness(shot, scale)
+        finally:
+            t.stop()
+        if scale == 1 or 1 not in measured or scale not in measured:
+            continue
+        (edges, evenness), (edges_1, _) = measured[scale], measured[1]
+        # Thresholds between what was measured drawn at the output's pixels
+        # (edges 93 % of scale 1's at 2, 108 % at 1.5 shrunk from 2;
+        # evenness 0.63 and 0.30) and enlarged from scale 1's pixels (edges
+        # 37 % at 2 and 49 % at 1.5 enlarged smoothly; evenness 0 copied).
+        report(edges >= 0.75 * edges_1 and evenness >= 0.15, what,
+               f"edges {edges:.2f} against {edges_1:.2f} at scale 1 (wanted 75 % of it or more), "
+               f"evenness {evenness:.2f} (wanted 0.15 or more; 0 for pixels copied)")
+    harness.desktop.set_scale(1)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--data", required=True)
+    parser.add_argument("--shots", help="a folder for screenshots of the main window at each scale (Wayland)")
     args = parser.parse_args()
 
     if not poll(accessibility_bus_up, 10, 0.2):
@@ -300,31 +456,36 @@ def main():
 
     t = Talvane(args.app, args.data)
     try:
-        main_win = t.wait_for_main()
-        if not require(main_win, "the main window appears"):
-            return 1
-        shown = poll(lambda: title(main_win) == MAIN_TITLE and MAIN_TITLE, 2) or title(main_win)
-        report(shown == MAIN_TITLE, f'the main window is titled "{MAIN_TITLE}"', f"title {shown!r}")
-        # The clicks below aim at the layout's client coordinates.
-        size = client_rect(main_win)[2:]
-        if not require(size == MAIN_CLIENT_SIZE, "the main window's client area is 771 x 608", f"{size}"):
+        # Found by its title and its client size, at which the clicks below
+        # aim at the layout's client coordinates.
+        if not report(t.wait_for_main(), f'the main window "{MAIN_TITLE}" appears, its client area '
+                      f'{MAIN_CLIENT_SIZE[0]} x {MAIN_CLIENT_SIZE[1]}', f"windows (title, size) {t.shown()}"):
             return 1
         if not require(poll(lambda: t.controls.window(MAIN_TITLE), 15), "the controls can be read through AT-SPI"):
             return 1
         check_enter_on_compute(t)
         check_error_title(t)
-        if check_map_window(t):
+        map_shown = check_map_window(t)
+        if map_shown:
+            if WAYLAND:
+                check_native_windows(t)
             check_scroll_bar_colour(t)
             check_map_click_with_bad_field(t, "beside", "From")
             check_map_click_with_bad_field(t, "over", "To")
         check_list_click_with_bad_field(t)
         check_bridge_pick(t)
+        # Last: the map window comes back wherever the desktop puts it,
+        # which may be over the controls the checks above click.
+        if map_shown:
+            check_map_closed_and_opened(t)
     finally:
         t.stop()
     check_scale_2_placement(args.app, args.data)
+    if WAYLAND:
+        check_text_at_scales(args.app, args.data, args.shots)
 
-    print(f"desktop test: {'failed' if harness.failures else 'passed'} in {time.monotonic() - started:.0f} s",
-          flush=True)
+    print(f"desktop test on {harness.desktop.name}: {'failed' if harness.failures else 'passed'} in "
+          f"{time.monotonic() - started:.0f} s", flush=True)
     return 1 if harness.failures else 0
 
 

@@ -1,31 +1,44 @@
 #!/usr/bin/env bash
-# Drives the real talvane binary on a real desktop: Xvfb with the openbox
-# window manager, input from xdotool, and what the user sees read from outside
-# (window manager properties, AT-SPI, screenshot pixels) by desktop_checks.py.
-# One line per check; exits non-zero when a check fails. Where Xvfb, openbox
-# or the accessibility bus cannot be had it says why and exits 77, which
-# scripts/test.sh counts as skipped.
-#   desktop_test.sh [path/to/talvane]     (default: build/app/talvane)
+# Drives the real talvane binary on a real desktop and looks at it from
+# outside (window manager's view, AT-SPI, screenshot pixels) with
+# desktop_checks.py: by default under Xvfb with the openbox window manager,
+# input from xdotool; with --wayland natively under sway (headless, no
+# XWayland), input from wayvnc, keeping screenshots of the main window at
+# scales 1, 2 and 1.5 in the folder --shots names.
+# One line per check; exits non-zero when a check fails. Where the desktop's
+# tools or the accessibility bus cannot be had it says why and exits 77,
+# which scripts/test.sh counts as skipped.
+#   desktop_test.sh [--wayland] [--shots <folder>] [path/to/talvane]     (default: build/app/talvane)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 me="desktop test"
+wayland=0 shots=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --wayland) wayland=1 me="wayland desktop test"; shift ;;
+    --shots) shots=(--shots "$(mkdir -p "$2" && cd "$2" && pwd)"); shift 2 ;;
+    *) break ;;
+  esac
+done
 . "$here/harness.sh"
 app="${1:-$harness_root/build/app/talvane}"
 
 # Its tools are optional packages there; one that could not be installed is
 # found missing below and skips the test.
-"$harness_root/scripts/install-deps.sh" || echo "desktop test: install-deps.sh failed"
-harness_need Xvfb openbox xdotool xprop xwininfo import dbus-run-session /usr/libexec/at-spi-bus-launcher pyatspi
+"$harness_root/scripts/install-deps.sh" || echo "$me: install-deps.sh failed"
+harness_need dbus-run-session /usr/libexec/at-spi-bus-launcher pyatspi
+[ "$wayland" = 1 ] || harness_need Xvfb openbox xdotool xprop xwininfo import
 if [ ! -x "$app" ]; then
-  echo "desktop test: no program at $app"
+  echo "$me: no program at $app"
   exit 1
 fi
 app="$(realpath "$app")"
 
 harness_begin
-harness_desktop
+if [ "$wayland" = 1 ]; then harness_wayland_desktop; else harness_desktop; fi
 harness_copy_data
-harness_with_accessibility_bus "$harness_python" "$here/desktop_checks.py" --app "$app" --data "$harness_work/data"
+harness_with_accessibility_bus "$harness_python" "$here/desktop_checks.py" --app "$app" --data "$harness_work/data" \
+  "${shots[@]}"
 rc=$?
 [ "$rc" = 77 ] && skip "the accessibility bus did not come up"
 exit "$rc"

@@ -1,12 +1,14 @@
 """What every driver of Talvane's checks from outside stands on: reporting,
-waiting, the X windows and their geometry, input through xdotool, the main
-window driven in its client coordinates (main_window_layout.py), screenshots,
-the controls read through AT-SPI, and the data files read as the program
-reads them.
+waiting, the windows and their geometry, input, the main window driven in
+its client coordinates (main_window_layout.py), screenshots, the controls
+read through AT-SPI, and the data files read as the program reads them.
 
-The X server, the window manager and the buses come from harness.sh; these
-helpers only talk to whatever DISPLAY names. pyatspi is imported only by
-the AT-SPI helpers, so a driver that reads no controls does not need it.
+The desktop comes from harness.sh, and the same calls serve both kinds it
+starts: an X server with openbox (xprop, xwininfo, xdotool, import), or
+sway without X (swaymsg, wayvnc over RFB, grim), chosen by the environment:
+Wayland when WAYLAND_DISPLAY is set and DISPLAY is not. pyatspi is imported
+only by the AT-SPI helpers, so a driver that reads no controls does not
+need it.
 
 Run as a program it starts a command and saves a screenshot of the screen
 once the command's main window shows:
@@ -14,9 +16,12 @@ once the command's main window shows:
 """
 import argparse
 import ctypes
+import json
 import os
 import re
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import time
@@ -43,6 +48,11 @@ def require(ok, what, detail=""):
     return report(ok, what, detail) if not ok else True
 
 
+def skipped(what, why):
+    """A check this desktop cannot make: said, and neither passed nor failed."""
+    print(f"skip {what} -- skipped on {desktop.name}: {why}", flush=True)
+
+
 # --- waiting and running ----------------------------------------------------------
 
 def poll(probe, timeout=5.0, step=0.05):
@@ -67,8 +77,8 @@ def run(*cmd, timeout=20):
 class Program:
     """A program started for the checks, in its own process group so that
     whatever it starts (wine's, valgrind's) ends with it. Qt's platform is
-    left to its default, X on DISPLAY: harness.sh clears any other, and the
-    Windows build under wine would take a Linux one for its own."""
+    what harness.sh left: none under X (the Windows build under wine would
+    take a Linux one for its own), Wayland's on sway."""
 
     def __init__(self, command, cwd=None, env=None, log=None, accessible=False):
         full_env = dict(os.environ)
@@ -101,7 +111,7 @@ class Program:
         return self.process.poll()
 
 
-# --- the X windows --------------------------------------------------------------
+# --- the desktop: X ---------------------------------------------------------------
 
 def numbers(prop_line):
     _, sep, values = prop_line.partition("=") if "=" in prop_line else prop_line.partition(":")
@@ -116,51 +126,374 @@ def window_prop(win, name):
     return numbers(run("xprop", "-notype", "-id", win, name))
 
 
-def title(win):
-    for prop in ("_NET_WM_NAME", "WM_NAME"):
-        m = re.search(r'= "(.*)"\s*$', run("xprop", "-notype", "-id", win, prop))
-        if m:
-            return re.sub(r"\\(.)", r"\1", m.group(1))
-    return None
-
-
 def wm_state(win):
     m = re.search(r"window state: (\w+)", run("xprop", "-id", win, "WM_STATE"))
     return m.group(1) if m else None
 
 
-def viewable(win):
-    return "IsViewable" in run("xwininfo", "-id", win)
+def ppm_picture(ppm):
+    """(width, height, RGB bytes) of a binary PPM, or None."""
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm or b"")
+    return (int(m.group(1)), int(m.group(2)), ppm[m.end():]) if m else None
 
 
-def client_rect(win):
-    """Screen position and size of a window's client area ("root": the
-    screen's). From xwininfo: xdotool's position of a wine window under
-    openbox is off by the frame."""
-    info = run("xwininfo", *(["-root"] if win == "root" else ["-id", win]))
-    fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
-    values = [re.search(rf"{f}:\s+(-?\d+)", info) for f in fields]
-    return tuple(int(v.group(1)) for v in values) if all(values) else None
+class X11:
+    """The X server in DISPLAY with its window manager: windows are X ids,
+    read with xprop and xwininfo, input goes in through xdotool."""
+    name = "X11"
 
-
-def frame_rect(win):
-    """Screen rectangle of the frame the window manager draws around a window."""
-    rect, extents = client_rect(win), window_prop(win, "_NET_FRAME_EXTENTS")
-    if not rect or len(extents) != 4:
+    def title(self, win):
+        for prop in ("_NET_WM_NAME", "WM_NAME"):
+            m = re.search(r'= "(.*)"\s*$', run("xprop", "-notype", "-id", win, prop))
+            if m:
+                return re.sub(r"\\(.)", r"\1", m.group(1))
         return None
-    left, right, top, bottom = extents
-    return rect[0] - left, rect[1] - top, rect[2] + left + right, rect[3] + top + bottom
+
+    def viewable(self, win):
+        return "IsViewable" in run("xwininfo", "-id", win)
+
+    def client_rect(self, win):
+        """Screen position and size of a window's client area ("root": the
+        screen's). From xwininfo: xdotool's position of a wine window under
+        openbox is off by the frame."""
+        info = run("xwininfo", *(["-root"] if win == "root" else ["-id", win]))
+        fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        values = [re.search(rf"{f}:\s+(-?\d+)", info) for f in fields]
+        return tuple(int(v.group(1)) for v in values) if all(values) else None
+
+    def frame_rect(self, win):
+        """Screen rectangle of the frame the window manager draws around a window."""
+        rect, extents = self.client_rect(win), window_prop(win, "_NET_FRAME_EXTENTS")
+        if not rect or len(extents) != 4:
+            return None
+        left, right, top, bottom = extents
+        return rect[0] - left, rect[1] - top, rect[2] + left + right, rect[3] + top + bottom
+
+    def windows_titled(self, name):
+        """The visible windows whose title is name, whichever process owns them."""
+        pattern = re.sub(r"([.^$*+?()\[\]{}|\\])", r"\\\1", name)
+        return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--name", f"^{pattern}$").split()]
+
+    def all_windows(self):
+        """The managed top-level windows, bottom to top."""
+        return root_prop("_NET_CLIENT_LIST_STACKING")
+
+    def owner(self, win):
+        found = window_prop(win, "_NET_WM_PID")
+        return found[0] if len(found) == 1 else None
+
+    def close_window(self, win):
+        """What the window manager's close button sends: WM_DELETE_WINDOW."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(Event)]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(None)
+        if not display:
+            return False
+        e = Event()
+        e.xclient.type = 33  # ClientMessage
+        e.xclient.window = int(win)
+        e.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        e.xclient.format = 32
+        e.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x.XSendEvent(display, int(win), 0, 0, ctypes.byref(e))
+        x.XFlush(display)
+        x.XCloseDisplay(display)
+        return True
+
+    def click_screen(self, x, y):
+        run("xdotool", "mousemove", "--sync", x, y, "click", "1")
+
+    def keys(self, *names, delay=40):
+        run("xdotool", "key", "--delay", delay, *names)
+
+    def type_text(self, text, delay=40):
+        run("xdotool", "type", "--delay", delay, "--", text)
+
+    def move_frame(self, win, x, y):
+        run("xdotool", "windowmove", win, x, y)
+
+    def activate(self, win):
+        run("xdotool", "windowactivate", "--sync", win)
+
+    def raise_window(self, win):
+        run("xdotool", "windowraise", win)
+
+    def screenshot(self, window="root", native=False):
+        """The window (the whole screen by default) as (width, height, RGB
+        bytes). X has one pixel a point, so native changes nothing."""
+        return ppm_picture(subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
+                                          capture_output=True, timeout=30).stdout)
+
+    def save_screenshot(self, path, window="root"):
+        """The window saved as a picture file; true when the file is there."""
+        if os.path.exists(path):
+            os.remove(path)
+        run("import", "-silent", "-window", window, path, timeout=30)
+        return os.path.isfile(path) and os.path.getsize(path) > 0
 
 
-def windows_titled(name):
-    """The visible windows whose title is name, whichever process owns them."""
-    pattern = re.sub(r"([.^$*+?()\[\]{}|\\])", r"\\\1", name)
-    return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--name", f"^{pattern}$").split()]
+# --- the desktop: Wayland ---------------------------------------------------------
 
+# X keysyms, which RFB speaks, of the keys the drivers press by name; any
+# other single character is its own keysym.
+KEYSYMS = {"Return": 0xff0d, "Tab": 0xff09, "Escape": 0xff1b, "BackSpace": 0xff08, "Delete": 0xffff,
+           "Home": 0xff50, "Left": 0xff51, "Up": 0xff52, "Right": 0xff53, "Down": 0xff54, "End": 0xff57,
+           "space": 0x20, "ctrl": 0xffe3, "shift": 0xffe1, "alt": 0xffe9, "super": 0xffeb}
+# The characters a US keyboard types with Shift, as a VNC viewer sends them.
+SHIFTED = set('~!@#$%^&*()_+{}|:"<>?ABCDEFGHIJKLMNOPQRSTUVWXYZ')
+
+
+class Rfb:
+    """The few lines of RFB (version 3.8, no security) that make wayvnc
+    move its virtual pointer and press keys on its virtual keyboard.
+    Nothing is asked of the frame buffer, so the server sends nothing
+    back; the size it names at the start maps points to its pixels."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(10)
+        self.sock.connect(path)
+        if not self.receive(12).startswith(b"RFB 003."):
+            raise OSError("not an RFB server")
+        self.sock.sendall(b"RFB 003.008\n")
+        offered = self.receive(self.receive(1)[0])
+        if 1 not in offered:
+            raise OSError(f"the server wants a password (security types {list(offered)})")
+        self.sock.sendall(b"\x01")
+        if struct.unpack(">I", self.receive(4))[0] != 0:
+            raise OSError("the server refused the connection")
+        self.sock.sendall(b"\x01")  # shared: others may look on
+        self.width, self.height = struct.unpack(">HH", self.receive(4))
+        self.receive(16)  # pixel format
+        self.receive(struct.unpack(">I", self.receive(4))[0])  # desktop name
+
+    def receive(self, count):
+        data = b""
+        while len(data) < count:
+            chunk = self.sock.recv(count - len(data))
+            if not chunk:
+                raise OSError("the RFB server closed the connection")
+            data += chunk
+        return data
+
+    def pointer(self, x, y, buttons=0):
+        self.sock.sendall(struct.pack(">BBHH", 5, buttons, max(0, min(x, self.width - 1)),
+                                      max(0, min(y, self.height - 1))))
+
+    def key(self, keysym, down):
+        self.sock.sendall(struct.pack(">BBxxI", 4, int(down), keysym))
+
+    def close(self):
+        self.sock.close()
+
+
+class Wayland:
+    """sway, by its IPC (swaymsg): windows are its container ids, input goes
+    in through wayvnc over RFB, screenshots come from grim. The compositor
+    alone knows where a window is, which shell it speaks and its app id."""
+    name = "Wayland"
+
+    def __init__(self):
+        self.rfb = None
+
+    # sway's view of the windows
+
+    def views(self):
+        """Every window sway manages, as its tree's nodes, bottom to top:
+        floating windows in the order sway stacks them."""
+        try:
+            tree = json.loads(run("swaymsg", "-r", "-t", "get_tree") or "{}")
+        except ValueError:
+            return []
+        found = []
+
+        def visit(node):
+            if node.get("pid") is not None:
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                visit(child)
+        visit(tree)
+        return found
+
+    def view(self, win):
+        return next((v for v in self.views() if v["id"] == win), None)
+
+    def outputs(self):
+        try:
+            return [o for o in json.loads(run("swaymsg", "-r", "-t", "get_outputs") or "[]") if o.get("active")]
+        except ValueError:
+            return []
+
+    def shell(self, win):
+        """"xdg_shell" for a native window, "xwayland" for an X one."""
+        return (self.view(win) or {}).get("shell")
+
+    def app_id(self, win):
+        return (self.view(win) or {}).get("app_id")
+
+    def command(self, win, what):
+        """A sway command for one window; true when sway carried it out."""
+        try:
+            return all(r.get("success") for r in json.loads(run("swaymsg", "-r", f"[con_id={win}] {what}") or "[{}]"))
+        except ValueError:
+            return False
+
+    def title(self, win):
+        return (self.view(win) or {}).get("name")
+
+    def viewable(self, win):
+        return bool((self.view(win) or {}).get("visible"))
+
+    def client_rect(self, win):
+        if win == "root":
+            o = (self.outputs() or [{}])[0].get("rect")
+            return (o["x"], o["y"], o["width"], o["height"]) if o else None
+        v = self.view(win)
+        if not v:
+            return None
+        r, inner = v["rect"], v["window_rect"]
+        return r["x"] + inner["x"], r["y"] + inner["y"], inner["width"], inner["height"]
+
+    def frame_rect(self, win):
+        r = (self.view(win) or {}).get("rect")
+        return (r["x"], r["y"], r["width"], r["height"]) if r else None
+
+    def windows_titled(self, name):
+        return [v["id"] for v in self.views() if v.get("name") == name and v.get("visible")]
+
+    def all_windows(self):
+        return [v["id"] for v in self.views()]
+
+    def owner(self, win):
+        return (self.view(win) or {}).get("pid")
+
+    def close_window(self, win):
+        """What the compositor's close does: xdg-shell's close event."""
+        return self.command(win, "kill")
+
+    def move_frame(self, win, x, y):
+        self.command(win, f"move absolute position {x} {y}")
+
+    def activate(self, win):
+        self.command(win, "focus")
+        return None
+
+    raise_window = activate  # a floating window comes to the front with the focus
+
+    # the output
+
+    def scale(self):
+        return float((self.outputs() or [{}])[0].get("scale", 1.0))
+
+    def set_scale(self, scale):
+        """The output at scale, its logical size kept: more pixels, not a
+        smaller desktop. True once sway reports the scale."""
+        output = (self.outputs() or [None])[0]
+        if not output:
+            return False
+        width, height = output["rect"]["width"], output["rect"]["height"]
+        run("swaymsg", "output", output["name"], "mode", f"{round(width * scale)}x{round(height * scale)}",
+            "scale", f"{scale:g}")
+        self.disconnect()  # wayvnc's frame buffer has a new size
+        return bool(poll(lambda: abs(self.scale() - scale) < 1e-6, 5, 0.1))
+
+    # input, through wayvnc
+
+    def connection(self):
+        if self.rfb is None:
+            self.rfb = Rfb(os.environ["HARNESS_VNC_SOCKET"])
+        return self.rfb
+
+    def disconnect(self):
+        if self.rfb:
+            self.rfb.close()
+            self.rfb = None
+
+    def click_screen(self, x, y):
+        rfb, screen = self.connection(), self.client_rect("root")
+        # RFB's points are the output's pixels, the windows' are sway's.
+        px, py = round((x - screen[0]) * rfb.width / screen[2]), round((y - screen[1]) * rfb.height / screen[3])
+        rfb.pointer(px, py)
+        time.sleep(0.05)
+        rfb.pointer(px, py, 1)
+        time.sleep(0.05)
+        rfb.pointer(px, py)
+        time.sleep(0.1)
+
+    def press(self, keysyms, delay):
+        rfb = self.connection()
+        for k in keysyms:
+            rfb.key(k, True)
+        for k in reversed(keysyms):
+            rfb.key(k, False)
+        time.sleep(delay / 1000)
+
+    def keys(self, *names, delay=40):
+        """Keys as xdotool names them: "Tab", "ctrl+a"."""
+        for name in names:
+            self.press([KEYSYMS.get(part, ord(part) if len(part) == 1 else None) for part in name.split("+")],
+                       delay)
+
+    def type_text(self, text, delay=40):
+        for ch in text:
+            self.press(([KEYSYMS["shift"]] if ch in SHIFTED else []) + [ord(ch)], delay)
+
+    # screenshots, by grim
+
+    def grim(self, window, native, *out):
+        """grim's arguments for the window ("root": the output), at the
+        output's own pixels when native, else at one pixel a point."""
+        where = []
+        if window != "root":
+            x, y, w, h = self.client_rect(window) or (0, 0, 0, 0)
+            where = ["-g", f"{x},{y} {w}x{h}"]
+        return ["grim", *where, *([] if native else ["-s", "1"]), *out]
+
+    def screenshot(self, window="root", native=False):
+        return ppm_picture(subprocess.run(self.grim(window, native, "-t", "ppm", "-"), capture_output=True,
+                                          timeout=30).stdout)
+
+    def save_screenshot(self, path, window="root"):
+        if os.path.exists(path):
+            os.remove(path)
+        run(*self.grim(window, True, path), timeout=30)
+        return os.path.isfile(path) and os.path.getsize(path) > 0
+
+
+# The desktop harness.sh started: Wayland when it named a Wayland display
+# and no X one.
+desktop = Wayland() if os.environ.get("WAYLAND_DISPLAY") and not os.environ.get("DISPLAY") else X11()
+WAYLAND = isinstance(desktop, Wayland)
+
+title, viewable, client_rect, frame_rect = desktop.title, desktop.viewable, desktop.client_rect, desktop.frame_rect
+windows_titled, all_windows, owner = desktop.windows_titled, desktop.all_windows, desktop.owner
+close_window, move_frame, activate, raise_window = (desktop.close_window, desktop.move_frame, desktop.activate,
+                                                    desktop.raise_window)
+click_screen, keys, type_text = desktop.click_screen, desktop.keys, desktop.type_text
+screenshot, save_screenshot = desktop.screenshot, desktop.save_screenshot
+
+
+# --- windows, on either desktop ---------------------------------------------------
 
 def program_windows(pid):
     """The managed top-level windows of the process, bottom to top."""
-    return [w for w in root_prop("_NET_CLIENT_LIST_STACKING") if window_prop(w, "_NET_WM_PID") == [pid]]
+    return [w for w in all_windows() if owner(w) == pid]
 
 
 def on_top(win, pid):
@@ -174,80 +507,27 @@ def new_window(pid, known, timeout=5.0):
     return found[0] if found else None
 
 
-def close_window(win):
-    """What the window manager's close button sends: WM_DELETE_WINDOW."""
-    x = ctypes.CDLL("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x.XOpenDisplay(None)
-    if not display:
-        return False
-    e = Event()
-    e.xclient.type = 33  # ClientMessage
-    e.xclient.window = int(win)
-    e.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    e.xclient.format = 32
-    e.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(display, int(win), 0, 0, ctypes.byref(e))
-    x.XFlush(display)
-    x.XCloseDisplay(display)
-    return True
+def boxes(known, pid=None):
+    """The boxes up: the visible windows besides the known ones, of the
+    process pid, or of any process when pid is None (a program under wine,
+    or started through a shortcut, is not the process that owns its
+    windows)."""
+    return [w for w in (all_windows() if pid is None else program_windows(pid)) if w not in known and viewable(w)]
 
 
-# --- input ----------------------------------------------------------------------
-
-def click_screen(x, y):
-    run("xdotool", "mousemove", "--sync", x, y, "click", "1")
-
-
-def keys(*names, delay=40):
-    run("xdotool", "key", "--delay", delay, *names)
+def main_windows(pid=None, size=layout.MAIN_CLIENT_SIZE):
+    """The program's main windows shown: by their title and their client
+    size (any when size is None), since a box with an error may be titled
+    alike; of the process pid when given."""
+    return [w for w in windows_titled(layout.MAIN_TITLE)
+            if (size is None or (client_rect(w) or ())[2:] == size) and (pid is None or owner(w) == pid)]
 
 
-def type_text(text, delay=40):
-    run("xdotool", "type", "--delay", delay, "--", text)
-
-
-def move_frame(win, x, y):
-    run("xdotool", "windowmove", win, x, y)
-
-
-def activate(win):
-    run("xdotool", "windowactivate", "--sync", win)
-
-
-# --- screenshots ----------------------------------------------------------------
-
-def screenshot(window="root"):
-    """The window (the whole screen by default) as (width, height, RGB bytes)."""
-    ppm = subprocess.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"],
-                         capture_output=True, timeout=30).stdout
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
-    if not m:
-        return None
-    return int(m.group(1)), int(m.group(2)), ppm[m.end():]
-
-
-def save_screenshot(path, window="root"):
-    """The window saved as a picture file; true when the file is there."""
-    if os.path.exists(path):
-        os.remove(path)
-    run("import", "-silent", "-window", window, path, timeout=30)
-    return os.path.isfile(path) and os.path.getsize(path) > 0
+def wait_for_main(pid=None, timeout=20.0, gone=lambda: False, size=layout.MAIN_CLIENT_SIZE):
+    """The program's main window once it shows, or None when it does not
+    within timeout or gone() says it never will."""
+    found = poll(lambda: main_windows(pid, size) or gone(), timeout, 0.25)
+    return found[0] if isinstance(found, list) else None
 
 
 # --- the main window --------------------------------------------------------------
@@ -278,29 +558,22 @@ class MainWindow:
     def focus_field(self, field):
         self.click(*layout.centre(layout.FIELDS[field]))
 
-    def type_into(self, field, text, leave=False):
-        """Clicks a field and types over what it holds; with leave, Tab
-        takes the focus on, which is when the program reads the field."""
+    def type_into(self, field, text, leave=False, controls=None):
+        """Clicks a field and types over what it holds (what a pick left
+        there); with leave, Tab takes the focus on, which is when the
+        program reads the field. With controls (AT-SPI) it waits for the
+        focus before typing and says whether the field then holds the text;
+        without, it cannot tell and says yes."""
         self.focus_field(field)
+        if controls:
+            poll(lambda: controls.focused("text", field), 3)
         keys("ctrl+a", delay=self.key_delay)
         type_text(text, delay=self.key_delay)
+        typed = poll(lambda: controls.text(field) == text, 3) if controls else True
         if leave:
             keys("Tab", delay=self.key_delay)
         time.sleep(self.settle)
-
-
-def wait_for_main(pid=None, timeout=20.0, gone=lambda: False):
-    """The program's main window once it shows, or None when it does not
-    within timeout or gone() says it never will. Found by its title and its
-    size, since a box with an error may be titled alike; of the process pid
-    when given (a program under wine, or started through a shortcut, is not
-    the process that owns its windows)."""
-    def shown():
-        return [w for w in windows_titled(layout.MAIN_TITLE)
-                if (client_rect(w) or ())[2:] == layout.MAIN_CLIENT_SIZE
-                and (pid is None or window_prop(w, "_NET_WM_PID") == [pid])]
-    found = poll(lambda: shown() or gone(), timeout, 0.25)
-    return found[0] if isinstance(found, list) else None
+        return typed
 
 
 # --- the program's controls, through AT-SPI ---------------------------------------
@@ -398,9 +671,19 @@ class Controls:
             visit(app, 0)
         return out
 
-    def extents(self, node):
+    def extents(self, node, win=None):
+        """A control's rectangle on the screen. A Wayland program does not
+        know where its windows are, so there it is taken from the control's
+        place in its window and the window's place, win, as sway has it."""
         e = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        return e.x, e.y, e.width, e.height
+        if not WAYLAND:
+            return e.x, e.y, e.width, e.height
+        top = node
+        while top.parent is not None and top.parent.getRoleName() != "application":
+            top = top.parent
+        t = top.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        x, y = (client_rect(win) or (0, 0))[:2]
+        return x + e.x - t.x, y + e.y - t.y, e.width, e.height
 
 
 # --- the data files, read as the program reads them -------------------------------

@@ -3,6 +3,8 @@
 #   - a work folder, removed at exit unless the driver keeps it;
 #   - an X server of its own on a free display, the openbox window manager,
 #     a home, runtime and config folder of the session's own;
+#   - or, in place of X, a Wayland compositor of its own (sway, headless),
+#     with wayvnc for the pointer and keyboard it otherwise would not have;
 #   - the accessibility bus, for a command that reads controls through AT-SPI;
 #   - everything started here stopped at exit, after the driver's own
 #     clean-up (harness_on_exit);
@@ -17,7 +19,7 @@ harness_root="$(cd "$harness_support/../.." && pwd)"
 # Debian's pyatspi lives in the system interpreter, not in one put before it.
 harness_python=/usr/bin/python3
 harness_work="" harness_keep_work=0
-harness_pids=() harness_exit_hooks=()
+harness_pids=() harness_exit_hooks=() harness_folders=()
 
 # harness_need <tool...>: skips naming the first tool missing: a command on
 # PATH, an absolute path to a program, or "pyatspi".
@@ -56,6 +58,7 @@ harness_stop() {
   for hook in "${harness_exit_hooks[@]}"; do eval "$hook" || true; done
   for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do kill "${harness_pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ ${#harness_folders[@]} -eq 0 ] || rm -rf "${harness_folders[@]}"
   [ "$harness_keep_work" = 1 ] || rm -rf "$harness_work"
 }
 
@@ -107,6 +110,69 @@ harness_desktop() {
   harness_start_x "$@"
   harness_start_wm
   harness_private_home
+}
+
+# harness_start_wayland: sway on a headless output of 1280 x 1024, every
+# window floating and borderless as on a stacking desktop, and no XWayland,
+# so that a program that fell back to X would find none. The output has no
+# input device; wayvnc, started by sway, gives a pointer and a keyboard to
+# whoever speaks RFB on its socket (harness.py does). Exports
+# WAYLAND_DISPLAY (an absolute path: the clients keep the session's own
+# runtime folder), SWAYSOCK, HARNESS_VNC_SOCKET and clears DISPLAY. sway
+# refuses to run as root, so under root it runs as nobody, in a folder of
+# its own outside the work folder (which nobody may not reach); root's
+# clients can still use its sockets.
+harness_start_wayland() {
+  local dir user=() _
+  harness_need sway swaymsg wayvnc grim setpriv
+  compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
+    skip "Qt's Wayland platform plugin is not installed (qt6-wayland)"
+  dir="$(mktemp -d -t talvane-sway.XXXXXX)"
+  harness_folders+=("$dir")
+  mkdir -m 700 "$dir/runtime"
+  cat >"$dir/config" <<CONFIG
+xwayland disable
+output HEADLESS-1 mode 1280x1024 position 0 0 scale 1
+default_border none
+default_floating_border none
+focus_follows_mouse no
+for_window [app_id=".*"] floating enable
+exec wayvnc --unix-socket "$dir/runtime/vnc"
+CONFIG
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody: "$dir"
+    chmod 755 "$dir"
+    user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+  "${user[@]}" env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" LANG=C.UTF-8 \
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway --config "$dir/config" >"$harness_work/sway.log" 2>&1 &
+  harness_pids+=($!)
+  # Up once sway answers on its socket and wayvnc listens on its own.
+  for _ in $(seq 100); do
+    SWAYSOCK="$(compgen -G "$dir/runtime/sway-ipc.*.sock" | head -n 1)" || true
+    WAYLAND_DISPLAY="$(compgen -G "$dir/runtime/wayland-[0-9]" | head -n 1)" || true
+    [ -n "$SWAYSOCK" ] && [ -n "$WAYLAND_DISPLAY" ] && [ -S "$dir/runtime/vnc" ] &&
+      SWAYSOCK="$SWAYSOCK" swaymsg -t get_version >/dev/null 2>&1 && break
+    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -S "$dir/runtime/vnc" ] ||
+    skip "sway did not start with wayvnc: $(grep -v drm "$harness_work/sway.log" | tail -n 1)"
+  export SWAYSOCK WAYLAND_DISPLAY HARNESS_VNC_SOCKET="$dir/runtime/vnc"
+  unset DISPLAY XAUTHORITY
+  # Its buffers and keymaps are shared memory: without a /dev/shm (a bare
+  # chroot) sway falls back to a smaller output and dies at the first key.
+  swaymsg -p -t get_outputs 2>/dev/null | grep -q 'Current mode: 1280x1024' ||
+    skip "sway could not set up its output at 1280x1024 (no /dev/shm?): $(grep -m 1 ERROR "$harness_work/sway.log")"
+}
+
+# harness_wayland_desktop: the compositor and a private home, with Qt told
+# to use its Wayland platform (harness_private_home clears any platform).
+harness_wayland_desktop() {
+  harness_start_wayland
+  harness_private_home
+  export QT_QPA_PLATFORM=wayland
 }
 
 # harness_copy_data: a copy of the sample data in $harness_work/data, for

@@ -44,6 +44,22 @@ FIELDS = {
     "Kilometers": (328, 499, 121, 21),
 }
 
+# Every control a user needs, by the accessible name a screen reader reads:
+# the lists, buttons and fields above, and the compass that shows the heading.
+CONTROL_NAMES = frozenset(LISTS) | frozenset(BUTTONS) | frozenset(FIELDS) | {"Compass"}
+
+# The map picture's game units per pixel column and row, and the row at
+# which Z is 0, as places/MapCoords.h has them.
+MAP_SCALE_X = 202.29268
+MAP_SCALE_Z = 200.2
+MAP_BOTTOM_ROW = 740
+
+
+def map_pick(column, row):
+    """The game position (X, Z) that a click on map pixel (column, row) picks."""
+    return round((column + 1) * MAP_SCALE_X), round((MAP_BOTTOM_ROW - 1 - row) * MAP_SCALE_Z)
+
+
 # Points on the map window's picture, in its client coordinates, clear of
 # its scroll bars at its first size (989 x 693, map/TForm2.cpp).
 MAP_PICTURE_POINTS = ((300, 250), (600, 400))

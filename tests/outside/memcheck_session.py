@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, activate, click_screen, client_rect, close_window, keys,  # noqa: E402
-                     poll, wait_for_main, windows_titled)
+from harness import (MainWindow, Program, activate, boxes, click_screen, client_rect, close_window,  # noqa: E402
+                     keys, poll, report, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_PICTURE_POINTS, MAP_TITLE  # noqa: E402
 
 
@@ -37,13 +37,17 @@ def wait_window(program, name, seconds, passed_over=()):
     return found[0]
 
 
-def answer_box(program, name, main, step):
-    """The refusal's box, answered with Return."""
-    box = wait_window(program, name, 120, [main])
-    activate(box)
+def answer_box(program, why, main, step):
+    """The box that refuses a typed position, answered with Return."""
+    up = poll(lambda: boxes([main], program.pid) or not program.running(), 120, 1)
+    if up is True:
+        raise Stop(f"talvane ended while waiting for the box ({why})")
+    if not up:
+        raise Stop(f"no box ({why}) after 120 s")
+    activate(up[0])
     keys("Return")
-    if not poll(lambda: box not in windows_titled(name), 60, 1):
-        raise Stop(f"box '{name}' not answered")
+    if not poll(lambda: up[0] not in boxes([main], program.pid), 60, 1):
+        raise Stop(f"the box ({why}) not answered")
     time.sleep(step)
 
 
@@ -65,9 +69,9 @@ def session(program, step):
         w.type_into(field, value, leave=True)
     w.press("Compute")
     w.type_into("From Pos X", "12a", leave=True)  # refused: "Invalid Numerical Format"
-    answer_box(program, "Error", main, step)
+    answer_box(program, "Invalid Numerical Format", main, step)
     w.type_into("To Pos Z", "99999999999", leave=True)  # refused: too large for a position
-    answer_box(program, MAIN_TITLE, main, step)    # a box captioned like the main window
+    answer_box(program, "too large for a position", main, step)
     w.press("Clear")
     w.press("Select From Map")
     map_window = wait_window(program, MAP_TITLE, 120)
@@ -99,7 +103,7 @@ def main():
         try:
             return session(program, args.step)
         except Stop as stop:
-            print(f"memcheck session: {stop}", file=sys.stderr, flush=True)
+            report(False, "the memcheck session is played to its end", str(stop))
             return 3
         finally:
             program.stop()

@@ -18,15 +18,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, airfield_names, keys, poll, report, run, save_screenshot,  # noqa: E402
-                     title, town_names, wait_for_main, windows_titled)
+from harness import (MainWindow, Program, airfield_names, boxes, keys, poll, report, run,  # noqa: E402
+                     save_screenshot, title, town_names, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
 import harness  # noqa: E402
-
-# Talvane's boxes for a file that does not fit are captioned like the main
-# window; its box for a bad typed position, and wine's for a program that
-# crashed, have these titles.
-ERROR_TITLES = ("Error", "Program Error")
 
 # Florennes (the first airfield) to Koln (city 30) on the sample data: the
 # route of the README's screenshot. Its figures are the suite's to check
@@ -53,9 +48,10 @@ def box_text(win):
     return repr(shown) + (": " + " ".join(text.split()) if text else "")
 
 
-def error_boxes(main):
-    boxes = [w for w in windows_titled(MAIN_TITLE) if w != main]
-    return boxes + [w for name in ERROR_TITLES for w in windows_titled(name)]
+def error_boxes(*known):
+    """Talvane's boxes, and wine's for a program that crashed: whatever else
+    is up, from any process (the program is not the command's child)."""
+    return boxes([w for w in known if w])
 
 
 class Talvane(MainWindow):
@@ -79,7 +75,7 @@ def start(command, log):
     program = Program(command, log=log)
     began = time.monotonic()
     failed = lambda: not program.running() and program.process.returncode != 0  # noqa: E731
-    boxed = lambda: time.monotonic() - began > 10 and bool(error_boxes(None))  # noqa: E731
+    boxed = lambda: time.monotonic() - began > 10 and bool(error_boxes())  # noqa: E731
     # The first start in a prefix is the slow one.
     win = wait_for_main(timeout=90, gone=lambda: failed() or boxed())
     if win:
@@ -126,9 +122,9 @@ def check_map_window(t):
     # The map picture is read when the window first shows; a fault in it
     # would come up as a box over the window.
     time.sleep(1.5)
-    boxes = error_boxes(t.win)
-    report(not boxes, "the map window shows its picture with no error box",
-           "boxes: " + ", ".join(box_text(w) for w in boxes))
+    up = error_boxes(t.win, *windows_titled(MAP_TITLE))
+    report(not up, "the map window shows its picture with no error box",
+           "boxes: " + ", ".join(box_text(w) for w in up))
 
 
 def main():
@@ -144,11 +140,10 @@ def main():
         program, win = start(args.command, log)
         try:
             if not report(win, f'the main window "{MAIN_TITLE}" shows',
-                          "boxes instead: " + ", ".join(box_text(w) for w in error_boxes(None))):
+                          "boxes instead: " + ", ".join(box_text(w) for w in error_boxes())):
                 return 1
-            boxes = error_boxes(win)
-            report(not boxes, "no error box comes up at start-up",
-                   "boxes: " + ", ".join(box_text(w) for w in boxes))
+            up = error_boxes(win)
+            report(not up, "no error box comes up at start-up", "boxes: " + ", ".join(box_text(w) for w in up))
             t = Talvane(win)
             check_airfields(t, airfield_names(os.path.join(args.data, "Airfields.txt")))
             if args.route:

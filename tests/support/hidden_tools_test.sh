@@ -2,9 +2,9 @@
 # The checks from outside, on a machine without their tools, must say
 # "skipped" and why, and never pass or fail. Runs scripts/test.sh's desktop
 # and windows stages with a PATH that has every program of /usr/bin but
-# xdotool, xclip, openbox and Xvfb, and fails unless the summary reports
+# xdotool, xclip, openbox, Xvfb and sway, and fails unless the summary reports
 # each stage as skipped for one of those, and none as passed or failed.
-#   tests/support/hidden_tools_test.sh [stage...]    default: desktop windows
+#   tests/support/hidden_tools_test.sh [stage...]    default: desktop wayland windows
 # The windows stage builds and runs the suite under wine before its checks
 # from outside skip: a few minutes with Qt for Windows built already.
 set -uo pipefail
@@ -12,8 +12,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 me="hidden tools test"
 . "$root/scripts/lib/common.sh"
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(desktop windows)
-hidden=(xdotool xclip openbox Xvfb)
+[ ${#stages[@]} -gt 0 ] || stages=(desktop wayland windows)
+hidden=(xdotool xclip openbox Xvfb sway)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
