@@ -11,14 +11,15 @@
 # Run it on a quiet machine (how busy it is is printed before and after; see
 # WAIT_QUIET); start-up
 # time and peak memory are measured from outside by scripts/startup.sh.
+# JOBS: compilers at once (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 build="${1:-$root/build-bench}"
 reps="${REPS:-21}"
 min_time="${MIN_TIME:-0.1}"
 
 (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
-cmake --build "$build" -j"$(nproc)" --target bench_windows bench_route
+cmake --build "$build" -j"$jobs" --target bench_windows bench_route
 
 . "$root/scripts/quiet.sh"
 

@@ -47,7 +47,7 @@ echo "fuzz.sh: building with $("$cxx" --version | head -1)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DTALVANE_BUILD_FUZZERS=ON -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF \
   -DTALVANE_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j"$(nproc)" >/dev/null
+cmake --build "$build" --target fuzzers -j"$jobs" >/dev/null
 
 # The targets write each input to a file; in memory where possible.
 shm=/dev/shm

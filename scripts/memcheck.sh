@@ -23,9 +23,9 @@ need_packages valgrind xvfb xdotool x11-utils openbox python3
 harness_need valgrind
 
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null
+  cmake --build "$build" --target talvane -j"$jobs" >/dev/null
 else
-  (cd "$root" && cmake --preset default -B "$build" >/dev/null && cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null)
+  (cd "$root" && cmake --preset default -B "$build" >/dev/null && cmake --build "$build" --target talvane -j"$jobs" >/dev/null)
 fi
 
 # Kept after the run, for the log.

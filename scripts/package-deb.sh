@@ -33,7 +33,7 @@ if [ -d "$out" ] && [ "$(cat "$out/.configured-with" 2>/dev/null)" != "$configur
 fi
 cmake --preset package "$@" >/dev/null
 printf '%s' "$configured_with" >"$out/.configured-with"
-cmake --build --preset package -j"$(nproc)"
+cmake --build --preset package -j"$jobs"
 rm -f "$out"/talvane_*.deb
 (cd "$out" && cpack -G DEB >/dev/null)
 

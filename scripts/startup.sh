@@ -36,7 +36,7 @@ me=startup.sh
 harness_need Xvfb
 [ -f "$build/CMakeCache.txt" ] ||
   (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
-cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
+cmake --build "$build" -j"$jobs" --target talvane minimal_window minimal_label_window >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 

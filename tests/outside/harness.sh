@@ -6,8 +6,8 @@
 #   - the accessibility bus, for a command that reads controls through AT-SPI;
 #   - everything started here stopped at exit, after the driver's own
 #     clean-up (harness_on_exit);
-#   - a tool or server that is not there skips the driver (exit 77), saying
-#     which.
+#   - a tool that is not there skips the driver (exit 77), saying which;
+#     one there that does not start fails it.
 # Sources scripts/lib/common.sh: set `me` before sourcing this. The Python
 # half, tests/outside/harness.py, drives the program on that desktop.
 harness_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,6 +31,15 @@ harness_need() {
       *) command -v "$tool" >/dev/null || skip "$tool is not installed (not found on PATH)" ;;
     esac
   done
+}
+
+# harness_need_stage <stage>: harness_need for the tools of that stage's
+# checks, as scripts/lib/common.sh lists them (stage_tools).
+harness_need_stage() {
+  local tools
+  mapfile -t tools < <(stage_commands "$1")
+  [ ${#tools[@]} -gt 0 ] || die "no tools are listed for the stage $1"
+  harness_need "${tools[@]}"
 }
 
 # harness_begin [folder]: the session's work folder, $harness_work. A folder
@@ -71,7 +80,8 @@ harness_start_x() {
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  [ -s "$harness_work/display" ] || skip "Xvfb did not start: $(tail -n 1 "$harness_work/xvfb.log")"
+  # Installed but not starting is a fault, not a missing tool.
+  [ -s "$harness_work/display" ] || die "Xvfb did not start: $(tail -n 1 "$harness_work/xvfb.log")"
   DISPLAY=":$(head -n 1 "$harness_work/display")"
   export DISPLAY
   unset XAUTHORITY WAYLAND_DISPLAY
@@ -89,7 +99,7 @@ harness_start_wm() {
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  skip "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
+  die "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
 }
 
 # harness_private_home: nothing of the caller's desktop or settings reaches
