@@ -21,7 +21,7 @@ min_time="${MIN_TIME:-0.1}"
 (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
 cmake --build "$build" -j"$jobs" --target bench_windows bench_route
 
-. "$root/scripts/quiet.sh"
+. "$root/scripts/lib/busy.sh"
 
 echo "machine busy before: $(wait_quiet) % of $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))"
 status=0

@@ -51,7 +51,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
 
-. "$root/scripts/quiet.sh"
+. "$root/scripts/lib/busy.sh"
 
 probe="$build/bench/startup_probe"
 # name|window title|program; each runs in the copy of data/, as Talvane is meant to.

@@ -10,16 +10,13 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 me="desktop test"
 . "$here/harness.sh"
-app="${1:-$harness_root/build/app/talvane}"
+app="${1:-$root/build/app/talvane}"
 
 # Its tools are optional packages there; one that could not be installed is
 # found missing below and skips the test.
-"$harness_root/scripts/install-deps.sh" || echo "desktop test: install-deps.sh failed"
-harness_need Xvfb openbox xdotool xprop xwininfo import dbus-run-session /usr/libexec/at-spi-bus-launcher pyatspi
-if [ ! -x "$app" ]; then
-  echo "desktop test: no program at $app"
-  exit 1
-fi
+"$root/scripts/install-deps.sh" || die "scripts/install-deps.sh failed"
+harness_need_stage desktop
+[ -x "$app" ] || die "no program at $app"
 app="$(realpath "$app")"
 
 harness_begin
