@@ -11,7 +11,7 @@
 # Needs an x86 build (long double the x87 type) with libmpfr-dev. Prints
 # one line per group and the totals; exits 1 if any text differs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 build="${1:-$root/build}"
 routes="${ROUTES:-2000000}"
 seed="${SEED:-1212}"

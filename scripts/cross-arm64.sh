@@ -20,9 +20,8 @@
 # scripts/test.sh.
 # Exits 77, saying why, where it cannot run here.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-arm64
-. "$root/tests/outside/harness.sh"
+. "$(dirname "$0")/../tests/outside/harness.sh"
 build="$(made_folder "${1:-$root/build-arm64}")"
 sysroot="$build/sysroot"
 triple=aarch64-linux-gnu

@@ -36,7 +36,7 @@
 set -euo pipefail
 me=cross-windows
 . "$(dirname "$0")/lib/common.sh"
-. "$root/scripts/lib/wine.sh"
+. "$root/scripts/lib/windows.sh"
 package_only=""
 [ "${1:-}" != --package-only ] || { package_only=1; shift; }
 build="$(made_folder "${1:-$root/build-win64}")"
@@ -66,11 +66,10 @@ fi
 
 # ---- Qt and GoogleTest for Windows, built once ------------------------------
 step "Qt and GoogleTest for Windows"
-status=0
-qt="$("$root/scripts/windows-deps.sh" qt)" || status=$?
-[ "$status" != 77 ] || skip "Debian's qt6-base source package could not be fetched"
-[ "$status" = 0 ] || exit "$status"
-gtest="$("$root/scripts/windows-deps.sh" googletest)"
+windows_dependency qt
+qt="$windows_prefix"
+windows_dependency googletest
+gtest="$windows_prefix"
 echo "Qt: $qt"
 echo "GoogleTest: $gtest"
 

@@ -15,10 +15,9 @@
 # slower under valgrind). The log is kept and its path printed. Exits 77,
 # saying why, where the tools cannot be had.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
 me=memcheck
-. "$root/tests/outside/harness.sh"
+. "$(dirname "$0")/../tests/outside/harness.sh"
+build="${1:-$root/build}"
 need_packages valgrind xvfb xdotool x11-utils openbox python3
 harness_need valgrind
 

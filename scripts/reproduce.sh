@@ -32,6 +32,7 @@
 set -euo pipefail
 me=reproduce
 . "$(dirname "$0")/lib/common.sh"
+. "$root/scripts/lib/windows.sh"
 
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(deb windows)
@@ -200,11 +201,9 @@ reproduce_windows() {
 # ---- qt ---------------------------------------------------------------------------
 reproduce_qt() {
   echo "==== Qt for Windows: the usual cache, then a second cache folder"
-  local a b s started=$SECONDS
-  s=0
-  a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
-  [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
-  [ "$s" = 0 ] || die "the first Qt build failed"
+  local a b started=$SECONDS
+  windows_dependency qt
+  a="$windows_prefix"
   # The second cache's name is plain ASCII without a space, at another
   # depth. Qt's build writes its own qmake and pkg-config files wrongly in
   # any other: a space splits the paths of qt_ext_*.pri (which then name

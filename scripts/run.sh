@@ -3,7 +3,7 @@
 # Without a display it says so and runs it on a private desktop instead
 # (tests/outside/harness.sh), saving a screenshot.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 cd "$root/data"

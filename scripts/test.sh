@@ -43,6 +43,7 @@ me=test.sh
 all_stages=(ctest desktop package fuzz sanitizers windows reproducible hidden-tools)
 
 passed=() failed=() skipped=()
+took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
@@ -62,11 +63,12 @@ required() { [[ " ${required_stages[*]} " == *" $1 "* ]]; }
 # run here" (a failure where the stage is required), else fails. A skip's
 # reason is the last "skipped: <why>" the stage printed.
 stage() {
-  local name=$1 status why
+  local name=$1 status why started=$SECONDS
   echo "==== $name: $2"
   shift 2
   "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
+  echo "==== $name: took $(took "$started")"
   why="$(sed -n 's/.*skipped: //p' "$log" | tail -n 1)"
   why="${why:-no reason given}"
   case "$status" in
@@ -162,4 +164,5 @@ echo "==== summary: ${#passed[@]} passed, ${#skipped[@]} skipped, ${#failed[@]} 
 for s in "${passed[@]}"; do echo "passed:  $s"; done
 for s in "${skipped[@]}"; do echo "skipped: $s"; done
 for s in "${failed[@]}"; do echo "FAILED:  $s"; done
+echo "test.sh: took $(took 0)"
 [ ${#failed[@]} -eq 0 ]

@@ -14,10 +14,9 @@
 # 77 (scripts/test.sh says "skipped") only for what this machine lacks, and
 # only before any check has failed.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 id=io.github.talvane.Talvane
 me="Debian package test"
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null ||
   skip "no apt-get or dpkg here"
 # The optional packages of scripts/install-deps.sh that start it and look at it.
@@ -105,7 +104,7 @@ if [ -n "$binary" ] && [ -d "$path" ]; then
   echo "starting '$exec_line' in $path on a private desktop"
   harness_desktop 1280x800x24
   mkdir "$tmp/session"
-  harness_with_accessibility_bus "$harness_python" "$here/deb_session.py" --exec "$exec_line" --path "$path" \
+  harness_with_accessibility_bus "$harness_python" "$harness_support/deb_session.py" --exec "$exec_line" --path "$path" \
     --session-path "$session_path" --binary "$binary" --screenshot "$shot" --scratch "$tmp/session" ||
     fail "the installed program, started as the menu does"
   [ -f "$shot" ] && echo "screenshot of the installed program: $shot"

@@ -7,9 +7,8 @@
 # scripts/test.sh counts as skipped.
 #   desktop_test.sh [path/to/talvane]     (default: build/app/talvane)
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 me="desktop test"
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 app="${1:-$root/build/app/talvane}"
 
 # Its tools are optional packages there; one that could not be installed is
@@ -22,7 +21,7 @@ app="$(realpath "$app")"
 harness_begin
 harness_desktop
 harness_copy_data
-harness_with_accessibility_bus "$harness_python" "$here/desktop_checks.py" --app "$app" --data "$harness_work/data"
+harness_with_accessibility_bus "$harness_python" "$harness_support/desktop_checks.py" --app "$app" --data "$harness_work/data"
 rc=$?
 [ "$rc" = 77 ] && skip "the accessibility bus did not come up"
 exit "$rc"

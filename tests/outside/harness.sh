@@ -10,9 +10,9 @@
 #     one there that does not start fails it.
 # Sources scripts/lib/common.sh: set `me` before sourcing this. The Python
 # half, tests/outside/harness.py, drives the program on that desktop.
-harness_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-harness_root="$(cd "$harness_support/../.." && pwd)"
-. "$harness_root/scripts/lib/common.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+# The drivers' folder, where the Python half and the drivers' scripts are.
+harness_support="$root/tests/outside"
 
 # Debian's pyatspi lives in the system interpreter, not in one put before it.
 harness_python=/usr/bin/python3
@@ -123,7 +123,7 @@ harness_desktop() {
 # the program to start in (it reads its files from where it starts).
 harness_copy_data() {
   mkdir -p "$harness_work/data"
-  cp "$harness_root/data/"* "$harness_work/data/"
+  cp "$root/data/"* "$harness_work/data/"
 }
 
 # harness_with_accessibility_bus <command...>: runs the command on a session

@@ -15,10 +15,9 @@
 # (tests/outside/harness.sh sets up the display and says which).
 #   wine_test.sh <talvane-*-win64.zip> <talvane-*-win64-setup.exe> <folder for the run and the screenshot>
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 me="wine checks"
-. "$here/harness.sh"
-. "$root/scripts/lib/wine.sh"
+. "$(dirname "$0")/harness.sh"
+. "$root/scripts/lib/windows.sh"
 [ $# -eq 3 ] || die "usage: wine_test.sh <zip> <installer> <folder for the run>"
 zip="$(realpath "$1")"
 setup="$(realpath "$2")"
@@ -102,7 +101,7 @@ else
 fi
 
 # Started in its own folder, as a double-click in Explorer does.
-(cd "$app" && "$harness_python" "$here/wine_checks.py" --data "$app" --route \
+(cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --data "$app" --route \
    --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe) ||
   fail "the unzipped program under wine (wine_checks.py, above)"
 wineserver -k 2>/dev/null
@@ -145,7 +144,7 @@ check "and an uninstall entry under HKCU" \
 # program starts with a "File not found." box and empty lists. "start"
 # opens the shortcut as the Start menu does and returns, even with /wait;
 # the program is left to wineserver -k.
-"$harness_python" "$here/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
+"$harness_python" "$harness_support/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
   -- wine start "$(winepath -w "$programs/Talvane.lnk")" ||
   fail "the program started from its shortcut (wine_checks.py, above)"
 wineserver -k 2>/dev/null

@@ -1,6 +1,18 @@
-# Sourced by scripts/cross-windows.sh (the suite under wine) and
-# tests/outside/wine_test.sh (the checks from outside): the one way a wine
+# Sourced by scripts/cross-windows.sh (the build for Windows and its suite
+# under wine), scripts/reproduce.sh and tests/outside/wine_test.sh (the
+# checks from outside): Qt for Windows had one way, and the one way a wine
 # prefix of Talvane's is set up. Needs scripts/lib/common.sh first.
+
+# windows_dependency <qt|googletest>: $windows_prefix, the folder
+# scripts/windows-deps.sh built it into (once). Skips (77) where this machine
+# cannot have its source; fails where the build failed. It sets a variable
+# rather than printing, so a skip's reason reaches the caller's output.
+windows_dependency() {
+  local status=0
+  windows_prefix="$("$root/scripts/windows-deps.sh" "$1")" || status=$?
+  [ "$status" != 77 ] || skip "Debian's source of $1 cannot be had on this machine (see above)"
+  [ "$status" = 0 ] || die "scripts/windows-deps.sh $1 failed (exit $status)"
+}
 
 # wine_env <prefix folder>: wine's settings for a run in that prefix. No
 # menu entries on this machine's desktop from the installer's shortcut, and
