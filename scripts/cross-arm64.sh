@@ -18,7 +18,8 @@
 # it: that changes no installed package). Took about 25 minutes on a busy
 # two-core machine the first time, two minutes after; not part of
 # scripts/test.sh.
-# Exits 77, saying why, where it cannot run here.
+# Exits 77, saying why, where it cannot run here. JOBS sets how many
+# compilers and tests run at once (default 2 here).
 set -euo pipefail
 me=cross-arm64
 . "$(dirname "$0")/../tests/outside/harness.sh"

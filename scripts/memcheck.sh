@@ -13,7 +13,8 @@
 # nothing of ours is ever suppressed. TALVANE_MEMCHECK_STEP sets the pause
 # after each action in seconds (default 3: everything runs 20-50 times
 # slower under valgrind). The log is kept and its path printed. Exits 77,
-# saying why, where the tools cannot be had.
+# saying why, where the tools cannot be had. JOBS: compilers at once
+# (scripts/lib/common.sh).
 set -euo pipefail
 me=memcheck
 . "$(dirname "$0")/../tests/outside/harness.sh"

@@ -7,6 +7,10 @@
 #   scripts/startup.sh [build-dir]        (default: build-bench)
 #   RUNS=10 SETTLE_MS=1000 WAIT_QUIET=600 scripts/startup.sh
 #   EXTRA_PROGRAMS="before|Talvane|/path/to/old/talvane" scripts/startup.sh
+#   BUILD_TYPE=Release scripts/startup.sh     the bench build's type, where
+#                                             it is configured afresh
+# TALVANE_STARTUP_BUS is its own: set when it runs itself again under a
+# session bus. JOBS: compilers at once (scripts/lib/common.sh).
 #
 # Start-up is the time from spawning the process to the X server's MapNotify
 # for the window with the program's title (bench/startup_probe.cpp: no

@@ -13,6 +13,8 @@
 # Environment it reads:
 #   JOBS   how many compilers and tests run at once, in every build and
 #          ctest run of the scripts (default: one per core)
+#   TALVANE_APT_UPDATED  set by apt_update itself, so that apt's lists are
+#          read once per run however many scripts ask; not set by hand
 me="${me:-$(basename "$0" .sh)}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 jobs="${JOBS:-$(nproc)}"
