@@ -105,14 +105,15 @@ fi
 need_build() { [ "$built" = 1 ] || { echo "test.sh: not run: the build failed (above)"; return 1; }; }
 
 # run_ctest <preset> <build folder>: the preset's tests. Fails when one
-# fails; when ctest skipped any (ctest's "did not run" list: a test that
-# exits 77, prints GoogleTest's skip, or misses a required file), exits 77
-# naming them, with each one's own reason from ctest's log.
+# fails (a test whose REQUIRED_FILES are missing is one: ctest counts it
+# failed), and when there are none (the presets' noTestsAction); when ctest
+# skipped any (its "did not run" list: a test that exited 77, as one with a
+# GTEST_SKIP does, or printed its SKIP_REGULAR_EXPRESSION), exits 77 naming
+# them, with each one's own reason from ctest's log.
 run_ctest() {
   local out="$log.ctest" status names
-  (cd "$root" && ctest --preset "$1" -j"$jobs") >"$out" 2>&1
-  status=$?
-  cat "$out"
+  (cd "$root" && ctest --preset "$1" -j"$jobs") 2>&1 | tee "$out"
+  status=${PIPESTATUS[0]}
   names="$(ctest_skipped "$out")"
   rm -f "$out"
   [ "$status" = 0 ] || { echo "test.sh: ctest --preset $1 failed"; return 1; }
@@ -121,7 +122,7 @@ run_ctest() {
   awk -v names=" $names " '
     /^[0-9]+\/[0-9]+ Test: / { name = $3; keep = index(names, " " name " ") > 0 }
     keep && /regular expression/ { next }
-    keep && /(: Skipped$|skipped|Not Run|Unable to find required file)/ { print "  " name ": " $0; if ($0 ~ /: Skipped$/) next_line = 1; next }
+    keep && /(: Skipped$|skipped)/ { print "  " name ": " $0; if ($0 ~ /: Skipped$/) next_line = 1; next }
     keep && next_line { print "  " name ":   " $0; next_line = 0 }
   ' "$2/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
   echo "test.sh: skipped: ctest skipped $names"
