@@ -76,7 +76,7 @@ other_locale() {
 # had (root).
 as_other() {
   local home="$work/home of someone else"
-  mkdir -p "$home"
+  mkdir -p "$home" || { say "cannot make the second build's home $home"; return 1; }
   local env=(env LC_ALL="$(other_locale)" LANGUAGE=fr TZ=KIR-14 USER=reproducer LOGNAME=reproducer
              HOME="$home" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}")
   if [ "$(id -u)" -eq 0 ] && unshare --uts true 2>/dev/null; then
