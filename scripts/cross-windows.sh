@@ -30,7 +30,9 @@
 # or this is not an amd64 Debian-like machine, and also where the checks
 # from outside could not run (their tools missing): a stage that did not
 # check everything is reported as skipped, never as passed, even when the
-# suite under wine passed. A failure of the suite or of a check fails it.
+# suite under wine passed; and where ctest skipped a test under wine (their
+# names are printed). A failure of the suite or of a check fails it, and so
+# does wine failing to make its prefix.
 #
 # JOBS sets how many compilers and tests run at once (scripts/lib/common.sh).
 set -euo pipefail
