@@ -3,10 +3,9 @@
 # accessibility bridge on and lists what a screen reader sees, through
 # AT-SPI (Debian: python3-pyatspi, at-spi2-core).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh" python3-pyatspi at-spi2-core dbus-x11
+. "$(dirname "$0")/../tests/outside/harness.sh"
+"$root/scripts/install-deps.sh" python3-pyatspi at-spi2-core
 [ -x "$root/build/app/talvane" ] || "$root/scripts/build.sh"
-. "$root/tests/outside/harness.sh"
 harness_need pyatspi
 harness_begin
 harness_desktop 1280x800x24

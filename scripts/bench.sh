@@ -11,16 +11,17 @@
 # Run it on a quiet machine (how busy it is is printed before and after; see
 # WAIT_QUIET); start-up
 # time and peak memory are measured from outside by scripts/startup.sh.
+# JOBS: compilers at once (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 build="${1:-$root/build-bench}"
 reps="${REPS:-21}"
 min_time="${MIN_TIME:-0.1}"
 
 (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
-cmake --build "$build" -j"$(nproc)" --target bench_windows bench_route
+cmake --build "$build" -j"$jobs" --target bench_windows bench_route
 
-. "$root/scripts/quiet.sh"
+. "$root/scripts/lib/busy.sh"
 
 echo "machine busy before: $(wait_quiet) % of $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))"
 status=0

@@ -7,11 +7,12 @@
 #
 #   scripts/compare-arithmetic.sh [build folder]     default: build/
 #   ROUTES=4000000 SEED=7 scripts/compare-arithmetic.sh
+# JOBS: compilers at once (scripts/lib/common.sh).
 #
 # Needs an x86 build (long double the x87 type) with libmpfr-dev. Prints
 # one line per group and the totals; exits 1 if any text differs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 build="${1:-$root/build}"
 routes="${ROUTES:-2000000}"
 seed="${SEED:-1212}"
@@ -19,7 +20,7 @@ seed="${SEED:-1212}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   (cd "$root" && cmake --preset default -B "$build" >/dev/null)
 fi
-cmake --build "$build" -j2 --target test_route_arithmetic_agreement >/dev/null
+cmake --build "$build" -j"$jobs" --target test_route_arithmetic_agreement >/dev/null
 test="$build/tests/route/test_route_arithmetic_agreement"
 [ -x "$test" ] || { echo "no $test: it needs x87 long double and libmpfr-dev" >&2; exit 1; }
 

@@ -18,11 +18,11 @@
 # it: that changes no installed package). Took about 25 minutes on a busy
 # two-core machine the first time, two minutes after; not part of
 # scripts/test.sh.
-# Exits 77, saying why, where it cannot run here.
+# Exits 77, saying why, where it cannot run here. JOBS sets how many
+# compilers and tests run at once (default 2 here).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-arm64
-. "$root/tests/outside/harness.sh"
+. "$(dirname "$0")/../tests/outside/harness.sh"
 build="$(made_folder "${1:-$root/build-arm64}")"
 sysroot="$build/sysroot"
 triple=aarch64-linux-gnu

@@ -30,15 +30,18 @@
 # or this is not an amd64 Debian-like machine, and also where the checks
 # from outside could not run (their tools missing): a stage that did not
 # check everything is reported as skipped, never as passed, even when the
-# suite under wine passed. A failure of the suite or of a check fails it.
+# suite under wine passed; and where ctest skipped a test under wine (their
+# names are printed). A failure of the suite or of a check fails it, and so
+# does wine failing to make its prefix.
+#
+# JOBS sets how many compilers and tests run at once (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=cross-windows
-. "$root/scripts/lib/common.sh"
+. "$(dirname "$0")/lib/common.sh"
+. "$root/scripts/lib/windows.sh"
 package_only=""
 [ "${1:-}" != --package-only ] || { package_only=1; shift; }
 build="$(made_folder "${1:-$root/build-win64}")"
-jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 
 step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
@@ -48,15 +51,16 @@ need_amd64_debian
 
 step "what the build needs"
 need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 xvfb xauth cmake ninja-build dpkg-dev python3 nsis zip unzip \
+  wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip \
   qt6-base-dev qt6-base-dev-tools googletest
-# The checks from outside drive the program with these. Where they cannot be
-# had, the rest still runs and the stage ends as skipped, saying why.
+# The checks from outside drive the program with the tools of their list
+# (stage_tools windows). Where they cannot be had, the rest still runs and
+# the stage ends as skipped, saying why.
 checks_missing=""
 if [ -z "$package_only" ]; then
-  mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
+  mapfile -t check_packages < <(missing $(stage_packages windows))
   if [ ${#check_packages[@]} -gt 0 ] && ! install_packages "${check_packages[@]}"; then
-    mapfile -t check_packages < <(missing openbox xdotool x11-utils xclip imagemagick)
+    mapfile -t check_packages < <(missing $(stage_packages windows))
     checks_missing="${check_packages[*]}"
     say "the checks from outside cannot run without $checks_missing"
   fi
@@ -64,11 +68,10 @@ fi
 
 # ---- Qt and GoogleTest for Windows, built once ------------------------------
 step "Qt and GoogleTest for Windows"
-status=0
-qt="$("$root/scripts/windows-deps.sh" qt)" || status=$?
-[ "$status" != 77 ] || skip "Debian's qt6-base source package could not be fetched"
-[ "$status" = 0 ] || exit "$status"
-gtest="$("$root/scripts/windows-deps.sh" googletest)"
+windows_dependency qt
+qt="$windows_prefix"
+windows_dependency googletest
+gtest="$windows_prefix"
 echo "Qt: $qt"
 echo "GoogleTest: $gtest"
 
@@ -77,10 +80,7 @@ step "configure and build Talvane for Windows in $build"
 # Modes and dates in the zip and the installer are the same for everyone.
 release_build "$root"
 # ctest starts each test .exe through wine, in a prefix of the build's own.
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
-# No menu entries on this machine's desktop from the installer's shortcut,
-# and no offer to download Mono or Gecko into the prefix.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+wine_env "$build/wine"
 (cd "$root" && cmake --preset windows -B "$build" \
   -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" -DCMAKE_PREFIX_PATH="$qt;$gtest" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)") \
@@ -89,15 +89,10 @@ grep -E 'Route arithmetic' "$build/configure.log" || true
 nice cmake --build "$build" -j"$jobs"
 
 # ---- the suite under wine -----------------------------------------------------
-suite=0
+suite=0 suite_skipped=""
 run_suite() {
   step "the test suite under wine (a fresh prefix in $WINEPREFIX)"
-  if [ ! -f "$WINEPREFIX/.talvane-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    timeout 300 wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
-    timeout 120 wineserver -w || true
-    touch "$WINEPREFIX/.talvane-ready"
-  fi
+  wine_boot || exit 1
   # The tests find Qt's DLLs and the MinGW runtime through WINEPATH.
   winpath() { winepath -w "$1" 2>/dev/null; }
   runtime_dirs=("$qt/bin"
@@ -105,10 +100,15 @@ run_suite() {
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
   WINEPATH="$(for d in "${runtime_dirs[@]}"; do printf '%s;' "$(winpath "$d")"; done)"
   export WINEPATH="${WINEPATH%;}"
-  (cd "$build" && ctest --output-on-failure -j"$jobs" -LE linux-only --timeout 600) || suite=$?
+  set +e
+  (cd "$build" && ctest --output-on-failure --no-tests=error -j"$jobs" -LE linux-only --timeout 600) 2>&1 |
+    tee "$build/ctest.log"
+  suite=${PIPESTATUS[0]}
+  set -e
+  suite_skipped="$(ctest_skipped "$build/ctest.log")"
   wineserver -k 2>/dev/null || true
 }
-[ -n "$package_only" ] || run_suite
+if [ -z "$package_only" ]; then run_suite; fi
 
 # ---- the zip and the installer ------------------------------------------------
 step "the zip and the installer"
@@ -152,3 +152,4 @@ echo "$setup"
 [ "$suite" = 0 ] || die "the test suite failed under wine"
 [ "$checks" = 0 ] || [ "$checks" = 77 ] || die "checks from outside failed"
 [ -z "$checks_skipped" ] || skip "$checks_skipped"
+[ -z "$suite_skipped" ] || skip "ctest skipped under wine: $suite_skipped"

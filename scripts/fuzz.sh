@@ -6,18 +6,25 @@
 # build-fuzz/corpus/<target>/ so that what a run learns is kept there and the
 # repository's corpus stays small. A crash or broken invariant is saved under
 # build-fuzz/findings/<target>/ and makes the script fail.
+#
+# Environment it reads:
+#   TALVANE_FUZZ_BUILD  the build folder (default build-fuzz/)
+#   TALVANE_FUZZ_CXX    the clang++ to build with (default: the newest found)
+#   ASAN_OPTIONS, ASAN_SYMBOLIZER_PATH  as AddressSanitizer reads them
+#                       (defaults: leak detection on; clang's own symbolizer)
+#   JOBS                compilers at once (scripts/lib/common.sh)
+# It sets TALVANE_FUZZ_TMP for the targets: the folder they write each input
+# into.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# Where this machine cannot fuzz (no clang with libFuzzer) it skips: exit
+# 77, which the test script reports as skipped instead of failed.
+me=fuzz.sh
+. "$(dirname "$0")/lib/common.sh"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(bridges airfields cities map)
 build="${TALVANE_FUZZ_BUILD:-$root/build-fuzz}"
-
-# Where this machine cannot fuzz (no clang with libFuzzer) it skips: exit
-# 77, which the test script reports as skipped instead of failed.
-me=fuzz.sh
-. "$root/scripts/lib/common.sh"
 
 # Any clang with libFuzzer will do: the one asked for, else the newest found.
 cxx="${TALVANE_FUZZ_CXX:-}"
@@ -47,7 +54,7 @@ echo "fuzz.sh: building with $("$cxx" --version | head -1)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DTALVANE_BUILD_FUZZERS=ON -DTALVANE_BUILD_TESTS=OFF -DTALVANE_BUILD_BENCH=OFF \
   -DTALVANE_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j"$(nproc)" >/dev/null
+cmake --build "$build" --target fuzzers -j"$jobs" >/dev/null
 
 # The targets write each input to a file; in memory where possible.
 shm=/dev/shm

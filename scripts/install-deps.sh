@@ -24,14 +24,15 @@ required=(
   dpkg-dev file lintian python3-debian
   "$@"
 )
+# The desktop, wayland and package stages' tools come from their one list
+# (stage_tools in scripts/lib/common.sh).
+mapfile -t stage_tool_packages < <(stage_packages desktop wayland package)
 optional=(
-  xvfb xauth xdotool x11-utils openbox imagemagick
-  python3-pyatspi at-spi2-core dbus dbus-x11
-  sway wayvnc grim qt6-wayland   # the desktop checks again, under a Wayland compositor
+  "${stage_tool_packages[@]}"
   clang llvm libclang-rt-dev
   fonts-dejavu-core   # only the generators in tools/ draw with it
   fonts-liberation2   # only test_fonts reads it, to compare the bundled subset with
-  clang-format-14     # the style check: this version and no other
+  clang-format-19     # the style check: this version and no other
 )
 
 mapfile -t missing_required < <(missing "${required[@]}")

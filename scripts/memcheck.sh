@@ -13,19 +13,19 @@
 # nothing of ours is ever suppressed. TALVANE_MEMCHECK_STEP sets the pause
 # after each action in seconds (default 3: everything runs 20-50 times
 # slower under valgrind). The log is kept and its path printed. Exits 77,
-# saying why, where the tools cannot be had.
+# saying why, where the tools cannot be had. JOBS: compilers at once
+# (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
 me=memcheck
-. "$root/tests/outside/harness.sh"
+. "$(dirname "$0")/../tests/outside/harness.sh"
+build="${1:-$root/build}"
 need_packages valgrind xvfb xdotool x11-utils openbox python3
 harness_need valgrind
 
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null
+  cmake --build "$build" --target talvane -j"$jobs" >/dev/null
 else
-  (cd "$root" && cmake --preset default -B "$build" >/dev/null && cmake --build "$build" --target talvane -j"$(nproc)" >/dev/null)
+  (cd "$root" && cmake --preset default -B "$build" >/dev/null && cmake --build "$build" --target talvane -j"$jobs" >/dev/null)
 fi
 
 # Kept after the run, for the log.

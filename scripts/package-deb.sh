@@ -11,10 +11,11 @@
 # deb checks it): file dates are the last commit's (SOURCE_DATE_EPOCH), the
 # build folder is mapped away in the binary and its debug data, and modes
 # do not follow the caller's umask.
+#
+# JOBS sets how many compilers run at once (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=package-deb
-. "$root/scripts/lib/common.sh"
+. "$(dirname "$0")/lib/common.sh"
 "$root/scripts/install-deps.sh"
 # The folders the install creates go into the package as they are; Debian
 # wants 0755 whatever umask the builder works with.
@@ -33,7 +34,7 @@ if [ -d "$out" ] && [ "$(cat "$out/.configured-with" 2>/dev/null)" != "$configur
 fi
 cmake --preset package "$@" >/dev/null
 printf '%s' "$configured_with" >"$out/.configured-with"
-cmake --build --preset package -j"$(nproc)"
+cmake --build --preset package -j"$jobs"
 rm -f "$out"/talvane_*.deb
 (cd "$out" && cpack -G DEB >/dev/null)
 

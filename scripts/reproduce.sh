@@ -25,10 +25,14 @@
 # the first of what diffoscope finds (or cmp, without it). Exits 1 when a
 # file differs or a build fails, else 77 (skipped) where a build cannot be
 # made here.
+#
+# Environment it reads: SOURCE_DATE_EPOCH (the release's time, where the
+# checkout has no git history), XDG_CACHE_HOME (where Qt for Windows is
+# kept), JOBS (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=reproduce
-. "$root/scripts/lib/common.sh"
+. "$(dirname "$0")/lib/common.sh"
+. "$root/scripts/lib/windows.sh"
 
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(deb windows)
@@ -36,11 +40,12 @@ for k in "${kinds[@]}"; do
   case "$k" in deb|windows|qt) ;; *) echo "usage: $0 [deb|windows|qt ...]" >&2; exit 2 ;; esac
 done
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" || die "scripts/install-deps.sh failed"
 # diffoscope shows what differs, disorderfs shuffles the order in which the
 # second build finds files in its folders; without them the comparison still
 # holds, with less shown and less varied.
-install_packages diffoscope-minimal disorderfs 2>/dev/null || true
+install_packages diffoscope-minimal disorderfs ||
+  say "going on without diffoscope or disorderfs (see above): less is shown, and less varied"
 export_source_date "$root"
 
 work="$(mktemp -d -t talvane-reproduce.XXXXXX)"
@@ -71,7 +76,7 @@ other_locale() {
 # had (root).
 as_other() {
   local home="$work/home of someone else"
-  mkdir -p "$home"
+  mkdir -p "$home" || { say "cannot make the second build's home $home"; return 1; }
   local env=(env LC_ALL="$(other_locale)" LANGUAGE=fr TZ=KIR-14 USER=reproducer LOGNAME=reproducer
              HOME="$home" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}")
   if [ "$(id -u)" -eq 0 ] && unshare --uts true 2>/dev/null; then
@@ -153,6 +158,12 @@ same_trees() {
     printf 'same       but where it names its own folder: %s\n' "${named[@]}"
 }
 
+# one_file <glob's matches...>: the one file a build made, or why not.
+one_file() {
+  [ $# -eq 1 ] && [ -f "$1" ] || die "not one file but: $*"
+  echo "$1"
+}
+
 # ---- deb ----------------------------------------------------------------------------
 reproduce_deb() {
   echo "==== the Debian package: this checkout's build-deb/, then a second build"
@@ -161,8 +172,8 @@ reproduce_deb() {
   as_other "$second/scripts/package-deb.sh" >"$work/deb-second.log" 2>&1 ||
     { cat "$work/deb-second.log"; die "the second build of the package failed"; }
   local a b
-  a="$(ls "$root"/build-deb/talvane_*.deb)"
-  b="$(ls "$second"/build-deb/talvane_*.deb)"
+  a="$(one_file "$root"/build-deb/talvane_*.deb)"
+  b="$(one_file "$second"/build-deb/talvane_*.deb)"
   same "$(basename "$a")" "$a" "$b"
 }
 
@@ -177,11 +188,11 @@ reproduce_windows() {
     { tail -n 40 "$work/win-second.log"; die "the second Windows build failed"; }
   local a="$root/build-win64" b="$second/build-win64" zip setup
   same talvane.exe "$a/app/talvane.exe" "$b/app/talvane.exe"
-  zip="$(basename "$(ls "$a"/talvane-*-win64.zip)")"
-  setup="$(basename "$(ls "$a"/talvane-*-win64-setup.exe)")"
+  zip="$(basename "$(one_file "$a"/talvane-*-win64.zip)")"
+  setup="$(basename "$(one_file "$a"/talvane-*-win64-setup.exe)")"
   mkdir -p "$work/zip-a" "$work/zip-b"
-  unzip -q "$a/$zip" -d "$work/zip-a"
-  unzip -q "$b/$zip" -d "$work/zip-b"
+  unzip -q "$a/$zip" -d "$work/zip-a" || die "$a/$zip does not unzip"
+  unzip -q "$b/$zip" -d "$work/zip-b" || die "$b/$zip does not unzip"
   same_trees "$zip" "$work/zip-a" "$work/zip-b"
   same "$zip" "$a/$zip" "$b/$zip"
   same "$setup" "$a/$setup" "$b/$setup"
@@ -190,11 +201,9 @@ reproduce_windows() {
 # ---- qt ---------------------------------------------------------------------------
 reproduce_qt() {
   echo "==== Qt for Windows: the usual cache, then a second cache folder"
-  local a b s started=$SECONDS
-  s=0
-  a="$("$root/scripts/windows-deps.sh" qt)" || s=$?
-  [ "$s" != 77 ] || skip "Debian's Qt source cannot be fetched here"
-  [ "$s" = 0 ] || die "the first Qt build failed"
+  local a b started=$SECONDS
+  windows_dependency qt
+  a="$windows_prefix"
   # The second cache's name is plain ASCII without a space, at another
   # depth. Qt's build writes its own qmake and pkg-config files wrongly in
   # any other: a space splits the paths of qt_ext_*.pri (which then name
@@ -215,10 +224,18 @@ reproduce_qt() {
 copy_checkout
 # Each kind on its own, so that one that cannot be built here hides no
 # difference in another.
+# Each in a subshell, with set -e in force inside it: its status is taken
+# with set -e off outside only.
 failed=() skipped=()
 for k in "${kinds[@]}"; do
-  status=0
-  ("reproduce_$k" && [ "$differences" -eq 0 ]) || status=$?
+  set +e
+  (
+    set -e
+    "reproduce_$k"
+    [ "$differences" -eq 0 ] || die "$differences files differ"
+  )
+  status=$?
+  set -e
   case "$status" in
     0) ;;
     77) skipped+=("$k") ;;

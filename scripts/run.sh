@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvane and starts it on the sample data.
-# Without a display it says so and runs it on a private desktop instead
-# (tests/outside/harness.sh), saving a screenshot.
+# Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it says so and
+# runs it on a private desktop instead (tests/outside/harness.sh), saving a
+# screenshot. JOBS: compilers at once (scripts/lib/common.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/lib/common.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 cd "$root/data"

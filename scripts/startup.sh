@@ -7,6 +7,10 @@
 #   scripts/startup.sh [build-dir]        (default: build-bench)
 #   RUNS=10 SETTLE_MS=1000 WAIT_QUIET=600 scripts/startup.sh
 #   EXTRA_PROGRAMS="before|Talvane|/path/to/old/talvane" scripts/startup.sh
+#   BUILD_TYPE=Release scripts/startup.sh     the bench build's type, where
+#                                             it is configured afresh
+# TALVANE_STARTUP_BUS is its own: set when it runs itself again under a
+# session bus. JOBS: compilers at once (scripts/lib/common.sh).
 #
 # Start-up is the time from spawning the process to the X server's MapNotify
 # for the window with the program's title (bench/startup_probe.cpp: no
@@ -36,7 +40,7 @@ me=startup.sh
 harness_need Xvfb
 [ -f "$build/CMakeCache.txt" ] ||
   (cd "$root" && cmake --preset bench -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
-cmake --build "$build" -j"$(nproc)" --target talvane minimal_window minimal_label_window >/dev/null
+cmake --build "$build" -j"$jobs" --target talvane minimal_window minimal_label_window >/dev/null
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 
@@ -51,7 +55,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
 
-. "$root/scripts/quiet.sh"
+. "$root/scripts/lib/busy.sh"
 
 probe="$build/bench/startup_probe"
 # name|window title|program; each runs in the copy of data/, as Talvane is meant to.

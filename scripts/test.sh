@@ -15,87 +15,158 @@
 #   reproducible  the .deb, the zip (and each file in it) and the installer
 #               built a second time elsewhere, compared byte for byte with
 #               those of the package and windows stages (scripts/reproduce.sh)
+#   hidden-tools  this script's own skips: the desktop, wayland and package stages
+#               run with their tools hidden from PATH must say "skipped", and
+#               fail where they are required (tests/support/hidden_tools_test.sh)
 #
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
 #
 # While working, `ctest --preset quick` (unit and window tests) takes seconds.
-# TALVANE_FUZZ_SECONDS sets the fuzzers' time (default 20 s each).
 # Every stage runs even after one has failed, so one failure hides no other;
-# a stage this machine cannot run says why and counts as skipped. The last
-# lines sum up, and the script fails if any stage did.
+# a stage this machine cannot run says why and counts as skipped, and so
+# does a ctest or sanitizers stage in which ctest skipped a test (the names
+# are in the summary). The last lines sum up, and the script fails if any
+# stage did, or if the set-up (scripts/install-deps.sh) or the build did:
+# those two are summed up only when they fail.
+#
+# Environment it reads:
+#   TALVANE_REQUIRED_STAGES  the stages that must run on this machine, "all"
+#                 or names (space or comma apart): a skip of one of them
+#                 fails, saying why. .ci/run requires all. Default: none.
+#   TALVANE_FUZZ_SECONDS     each fuzzer's time (default 20 s)
+#   JOBS                     compilers and tests at once (scripts/lib/common.sh)
 set -uo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+me=test.sh
+. "$(dirname "$0")/lib/common.sh"
+
+# The one list of stages, in the order they run. reproducible comes after
+# package and windows: their builds are the first of each pair.
+all_stages=(ctest desktop wayland package fuzz sanitizers windows reproducible hidden-tools)
 
 passed=() failed=() skipped=()
+took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-# stage <name> <what it checks> <command...>: exit 0 passes, 77 is "cannot
-# run here", else fails. A skip's reason is the last "skipped: <why>" the
-# stage printed.
-stage() {
-  local name=$1 status why
-  echo "==== $name: $2"
-  shift 2
-  "$@" 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  case "$status" in
-    0) passed+=("$name") ;;
-    77)
-      why="$(sed -n 's/.*skipped: //p' "$log" | tail -n 1)"
-      skipped+=("$name (${why:-no reason given})")
-      echo "SKIPPED: $name" ;;
-    *) failed+=("$name"); echo "FAILED: $name (exit $status)" ;;
-  esac
-}
 
-all_stages=(ctest desktop wayland package fuzz sanitizers windows reproducible)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
-for w in "${wanted[@]}"; do
+IFS=", " read -r -a required_stages <<<"${TALVANE_REQUIRED_STAGES:-}"
+[ "${required_stages[*]:-}" != all ] || required_stages=("${all_stages[@]}")
+for w in "${wanted[@]}" "${required_stages[@]}"; do
   [[ " ${all_stages[*]} " == *" $w "* ]] ||
     { echo "test.sh: no stage named '$w'; the stages are: ${all_stages[*]}" >&2; exit 2; }
 done
 selected() { [[ " ${wanted[*]} " == *" $1 "* ]]; }
+required() { [[ " ${required_stages[*]} " == *" $1 "* ]]; }
+[ ${#required_stages[@]} -eq 0 ] || echo "test.sh: required on this machine: ${required_stages[*]}"
 
-"$root/scripts/install-deps.sh" || exit 1
+# stage <name> <what it checks> <command...>: exit 0 passes, 77 is "cannot
+# run here" (a failure where the stage is required), else fails. A skip's
+# reason is the last "skipped: <why>" the stage printed.
+stage() {
+  local name=$1 status why started=$SECONDS
+  echo "==== $name: $2"
+  shift 2
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  echo "==== $name: took $(took "$started")"
+  why="$(sed -n 's/.*skipped: //p' "$log" | tail -n 1)"
+  why="${why:-no reason given}"
+  case "$status" in
+    0) passed+=("$name") ;;
+    77)
+      if required "$name"; then
+        failed+=("$name (required on this machine, but skipped: $why)")
+        echo "FAILED: $name is required on this machine, and skipped: $why"
+      else
+        skipped+=("$name ($why)")
+        echo "SKIPPED: $name"
+      fi ;;
+    *) failed+=("$name (exit $status)"); echo "FAILED: $name (exit $status)" ;;
+  esac
+}
+
+# The set-up and the build are no stages of their own: they count, as
+# failed, only when they fail, and the stages run on regardless.
+prepare() {
+  local name=$1 status
+  shift
+  "$@"
+  status=$?
+  [ "$status" = 0 ] || { failed+=("$name ($1, exit $status)"); echo "FAILED: $name ($1, exit $status)"; }
+  return "$status"
+}
+prepare setup "$root/scripts/install-deps.sh"
 # The everyday build serves the ctest and desktop stages alike; a build
 # folder left from before is built on, not started afresh.
+built=0
 if selected ctest || selected desktop || selected wayland; then
-  "$root/scripts/build.sh" || exit 1
+  prepare build "$root/scripts/build.sh" && built=1
 fi
+need_build() { [ "$built" = 1 ] || { echo "test.sh: not run: the build failed (above)"; return 1; }; }
 
-ctest_preset() {
-  (cd "$root" && ctest --preset "$1" -j"$(nproc)")
+# run_ctest <preset> <build folder>: the preset's tests. Fails when one
+# fails (a test whose REQUIRED_FILES are missing is one: ctest counts it
+# failed), and when there are none (the presets' noTestsAction); when ctest
+# skipped any (its "did not run" list: a test that exited 77, as one with a
+# GTEST_SKIP does, or printed its SKIP_REGULAR_EXPRESSION), exits 77 naming
+# them, with each one's own reason from ctest's log.
+run_ctest() {
+  local out="$log.ctest" status names
+  (cd "$root" && ctest --preset "$1" -j"$jobs") 2>&1 | tee "$out"
+  status=${PIPESTATUS[0]}
+  names="$(ctest_skipped "$out")"
+  rm -f "$out"
+  [ "$status" = 0 ] || { echo "test.sh: ctest --preset $1 failed"; return 1; }
+  [ -n "$names" ] || return 0
+  # Each skipped test's reason: what it printed where it skipped.
+  awk -v names=" $names " '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; keep = index(names, " " name " ") > 0 }
+    keep && /regular expression/ { next }
+    keep && /(: Skipped$|skipped)/ { print "  " name ": " $0; if ($0 ~ /: Skipped$/) next_line = 1; next }
+    keep && next_line { print "  " name ":   " $0; next_line = 0 }
+  ' "$2/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
+  echo "test.sh: skipped: ctest skipped $names"
+  return 77
 }
 
-selected ctest && stage ctest "unit, window, slow and packaging tests" ctest_preset default
-
-selected desktop &&
-  stage desktop "the real program under Xvfb and openbox" "$root/tests/outside/desktop_test.sh" "$root/build/app/talvane"
-selected wayland &&
-  stage wayland "the real program natively under sway" "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"
-
+run_stage_ctest() { need_build && run_ctest default "$root/build"; }
+run_stage_desktop() { need_build && "$root/tests/outside/desktop_test.sh" "$root/build/app/talvane"; }
+run_stage_wayland() { need_build && "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"; }
 # Skips itself without root/sudo or apt.
-selected package && stage package "the Debian package built, linted, installed, started, purged" "$root/tests/outside/deb_test.sh"
-
+run_stage_package() { "$root/tests/outside/deb_test.sh"; }
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
-selected fuzz && stage fuzz "each fuzzer for ${fuzz_seconds} s" "$root/scripts/fuzz.sh" "$fuzz_seconds"
-
-sanitized() {
-  "$root/scripts/build.sh" sanitizers || return 1
-  ctest_preset sanitizers
+run_stage_fuzz() { "$root/scripts/fuzz.sh" "$fuzz_seconds"; }
+run_stage_sanitizers() {
+  "$root/scripts/build.sh" sanitizers || { echo "test.sh: the sanitizers' build failed"; return 1; }
+  run_ctest sanitizers "$root/build-asan"
 }
-selected sanitizers && stage sanitizers "the suite under AddressSanitizer and UBSan" sanitized
-
 # Skips itself where MinGW-w64 or wine cannot be installed.
-selected windows && stage windows "Talvane for Windows: its suite under wine, the zip and the installer" "$root/scripts/cross-windows.sh" "$root/build-win64"
+run_stage_windows() { "$root/scripts/cross-windows.sh" "$root/build-win64"; }
+run_stage_reproducible() { "$root/scripts/reproduce.sh" deb windows; }
+run_stage_hidden-tools() { "$root/tests/support/hidden_tools_test.sh" desktop wayland package; }
 
-# After package and windows: their builds are the first of each pair.
-selected reproducible &&
-  stage reproducible "the downloads built again elsewhere, compared byte for byte" "$root/scripts/reproduce.sh" deb windows
+describe() {
+  case "$1" in
+    ctest) echo "unit, window, slow and packaging tests" ;;
+    desktop) echo "the real program under Xvfb and openbox" ;;
+    wayland) echo "the real program natively under sway" ;;
+    package) echo "the Debian package built, linted, installed, started, purged" ;;
+    fuzz) echo "each fuzzer for ${fuzz_seconds} s" ;;
+    sanitizers) echo "the suite under AddressSanitizer and UBSan" ;;
+    windows) echo "Talvane for Windows: its suite under wine, the zip and the installer" ;;
+    reproducible) echo "the downloads built again elsewhere, compared byte for byte" ;;
+    hidden-tools) echo "with their tools hidden, stages say skipped, and fail where required" ;;
+  esac
+}
+
+for s in "${all_stages[@]}"; do
+  selected "$s" && stage "$s" "$(describe "$s")" "run_stage_$s"
+done
 
 echo "==== summary: ${#passed[@]} passed, ${#skipped[@]} skipped, ${#failed[@]} failed"
 for s in "${passed[@]}"; do echo "passed:  $s"; done
 for s in "${skipped[@]}"; do echo "skipped: $s"; done
 for s in "${failed[@]}"; do echo "FAILED:  $s"; done
+echo "test.sh: took $(took 0)"
 [ ${#failed[@]} -eq 0 ]

@@ -19,16 +19,20 @@
 # stamps, so two cache folders get the same bytes (scripts/reproduce.sh qt).
 #
 # Qt took 31 minutes on two idle cores, GoogleTest 17 s. Exits 77 when
-# Debian's qt6-base source cannot be fetched (no deb-src access here).
+# this machine cannot have Debian's qt6-base source: no right to add a
+# deb-src entry, no Debian or Ubuntu archive known to apt, or an archive
+# that offers no source of that version. A download or a build that fails
+# on the way fails (exit 1).
 # Needs the MinGW compilers, cmake, ninja, dpkg-dev and the host's
 # qt6-base-dev-tools and googletest (scripts/cross-windows.sh installs them).
+#
+# Environment it reads: JOBS (compilers at once, scripts/lib/common.sh) and
+# XDG_CACHE_HOME (where the cache folder is).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 me=windows-deps
-. "$root/scripts/lib/common.sh"
+. "$(dirname "$0")/lib/common.sh"
 say() { echo "$me: $*" >&2; }
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-jobs="${JOBS:-$(nproc)}"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane"
 
 # source_version <binary package>: the version of the source it was built from.
@@ -69,6 +73,14 @@ googletest_options=(
   -Dgtest_disable_pthreads=OFF
 )
 
+# offered <version>: whether apt offers that qt6-base source. Read whole:
+# grep -q stopping early would fail the pipe under pipefail.
+offered() {
+  local sources
+  sources="$(apt-cache showsrc qt6-base 2>/dev/null || true)"
+  grep -qx "Version: $1" <<<"$sources"
+}
+
 # fetch_qt <version> <folder>: unpacks Debian's qt6-base source there and
 # prints the source tree's path.
 fetch_qt() {
@@ -77,21 +89,23 @@ fetch_qt() {
   # one for as long as the download takes, in the same form as their deb
   # entries; it is removed again (this runs in a subshell, whose exit ends
   # the trap), so the machine's apt is left as it was.
-  if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $version"; then
+  if ! offered "$version"; then
     can_be_root || { say "adding a deb-src entry needs root or password-less sudo"; return 77; }
     say "adding deb-src entries for Debian's archive in $list.*, until the source is fetched"
     trap "as_root rm -f '$list.sources' '$list.list'; apt_get update -qq >&2 || true" EXIT
     deb_src_stanzas | as_root tee "$list.sources" >/dev/null &&
       deb_src_lines | as_root tee "$list.list" >/dev/null || { say "could not write $list.*"; return 1; }
     [ -s "$list.sources" ] || [ -s "$list.list" ] || { say "apt knows no Debian or Ubuntu archive"; return 77; }
-    apt_get update -qq >&2 || say "apt-get update failed"
+    apt_get update -qq >&2 || { say "apt-get update failed with the deb-src entries"; return 1; }
+    offered "$version" ||
+      { say "Debian's archive offers no qt6-base $version source"; return 77; }
   fi
   # apt's download user must be able to write where the source goes.
-  chmod 777 "$into"
+  chmod 777 "$into" || { say "cannot open $into to apt's download user"; return 1; }
   (cd "$into" && apt-get -q source "qt6-base=$version" >"$into/../source.log" 2>&1) || {
     cat "$into/../source.log" >&2
-    say "apt-get source qt6-base=$version failed"
-    return 77
+    say "apt-get source qt6-base=$version failed (the source is offered: a fault on the way)"
+    return 1
   }
   src="$(find "$into" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
   [ -f "$src/CMakeLists.txt" ] || { say "no qt6-base source tree in $into"; return 1; }
@@ -133,7 +147,7 @@ cached_build() {
   # name has a space: CMake splits its flags at spaces.
   local flags='"-ffile-prefix-map=@dir@=."'
   options+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_TOOLCHAIN_FILE=@dir@/toolchain.cmake")
-  local hash dir prefix src start
+  local hash dir prefix src start status
   # The hash is of what the compiler is given; the quotes are the shell's.
   hash="$( { printf '%s\n' "${options[@]//\"/}" "$(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
              grep -v '^[[:space:]]*#' "$toolchain"; } | sha256sum | cut -c1-12)"
@@ -154,7 +168,13 @@ cached_build() {
   rm -rf "$dir"
   mkdir -p "$dir/src"
   cp "$toolchain" "$dir/toolchain.cmake"
-  src="$("fetch_$name" "$version" "$dir/src")" || return $?
+  # fetch_qt relies on set -e and its own exit trap: a subshell whose
+  # status is taken without switching set -e off inside it.
+  set +e
+  src="$(set -e; "fetch_$name" "$version" "$dir/src")"
+  status=$?
+  set -e
+  [ "$status" = 0 ] || { say "fetching $name's source gave up (exit $status)"; return "$status"; }
   # The same files, modes and dates whoever builds it, and a date the
   # compiler may write taken from the source's own changelog.
   release_build

@@ -3,14 +3,52 @@
 #   - root for apt: as root, or through password-less sudo, never a prompt;
 #   - packages installed without removing or replacing anything;
 #   - skip: a check that cannot run here says why and exits 77, which
-#     scripts/test.sh reports as skipped, never as passed.
+#     scripts/test.sh reports as skipped, never as passed; only for a tool
+#     or a right this machine lacks, never for a fault on the way, and never
+#     once a check has failed;
+#   - report: one line a check, "ok   <what>" or "FAIL <what> -- <detail>",
+#     as tests/outside/harness.py's report() prints it.
 # A script sets `me` (the name it speaks under) before sourcing this, or
-# is named after its file.
+# is named after its file. It gets `root`, the checkout's top folder.
+# Environment it reads:
+#   JOBS   how many compilers and tests run at once, in every build and
+#          ctest run of the scripts (default: one per core)
+#   TALVANE_APT_UPDATED  set by apt_update itself, so that apt's lists are
+#          read once per run however many scripts ask; not set by hand
 me="${me:-$(basename "$0" .sh)}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+jobs="${JOBS:-$(nproc)}"
 
 say() { echo "$me: $*"; }
 die() { echo "$me: $*" >&2; exit 1; }
-skip() { echo "$me: skipped: $*"; exit 77; }
+skip() {
+  if [ "$checks_failed" -gt 0 ]; then
+    echo "$me: FAILED: $checks_failed checks failed before it had to stop: $*"
+    exit 1
+  fi
+  echo "$me: skipped: $*"
+  exit 77
+}
+
+# report <status> <what> [<detail>]: one check's line, "ok" for status 0,
+# else "FAIL" with the detail, counted in checks_failed.
+checks_failed=0
+report() {
+  if [ "$1" = 0 ]; then
+    echo "ok   $2"
+  else
+    echo "FAIL $2${3:+ -- $3}"
+    checks_failed=$((checks_failed + 1))
+  fi
+}
+# check <what> <command...>: runs the command and reports whether it held.
+check() {
+  local what=$1
+  shift
+  if "$@"; then report 0 "$what"; else report 1 "$what"; fi
+}
+# fail <what> [<detail>]: a check that did not hold.
+fail() { report 1 "$@"; }
 
 # Whether apt can be run as root here without anyone typing a password.
 can_be_root() {
@@ -78,10 +116,11 @@ need_packages() {
   install_packages "${want[@]}" 2>&1 || skip "${want[*]} could not be installed (see above)"
 }
 
-# need_commands <command...>: skips (exit 77) naming the first one missing.
-need_commands() {
-  local c
-  for c in "$@"; do command -v "$c" >/dev/null || skip "$c is not installed"; done
+# ctest_skipped <ctest's output>: the names of the tests ctest lists as
+# skipped ("The following tests did not run"), on one line.
+ctest_skipped() {
+  sed -n '/^The following tests did not run:/,/^$/s/^[[:space:]]*[0-9]* - \(.*\) ([A-Za-z ]*)$/\1/p' "$1" |
+    tr '\n' ' ' | sed 's/ $//'
 }
 
 # export_source_date <checkout>: SOURCE_DATE_EPOCH, the time of the last
@@ -127,3 +166,34 @@ need_amd64_debian() {
 
 # made_folder <folder>: its absolute path, made first where it is not there.
 made_folder() { mkdir -p "$1" && (cd "$1" && pwd); }
+
+# The tools each stage's checks from outside run, as command=package, one
+# list a stage: scripts/install-deps.sh installs the packages of the desktop
+# and package stages, scripts/cross-windows.sh those of the Windows checks,
+# and each driver checks for the commands (harness_need_stage in
+# tests/outside/harness.sh) and skips naming the first one missing. A
+# command is a name on PATH, an absolute path, or "pyatspi" (the module).
+stage_tools() {
+  local desktop="Xvfb=xvfb openbox=openbox xprop=x11-utils xwininfo=x11-utils import=imagemagick"
+  local bus="dbus-run-session=dbus /usr/libexec/at-spi-bus-launcher=at-spi2-core pyatspi=python3-pyatspi"
+  case "$1" in
+    desktop) echo "$desktop xdotool=xdotool $bus" ;;
+    wayland) echo "sway=sway swaymsg=sway wayvnc=wayvnc grim=grim setpriv=util-linux qt-wayland=qt6-wayland $bus" ;;
+    package) echo "$desktop $bus" ;;
+    windows) echo "$desktop xdotool=xdotool xclip=xclip unzip=unzip wine=wine wineserver=wine wineboot=wine" \
+                  "x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64" ;;
+    *) die "no tool list for a stage named '$1'" ;;
+  esac
+}
+# stage_packages <stage...>: the Debian packages of their tools, once each.
+stage_packages() {
+  local stage tool
+  for stage in "$@"; do
+    for tool in $(stage_tools "$stage"); do echo "${tool#*=}"; done
+  done | sort -u
+}
+# stage_commands <stage>: the commands of its tools.
+stage_commands() {
+  local tool
+  for tool in $(stage_tools "$1"); do echo "${tool%%=*}"; done
+}

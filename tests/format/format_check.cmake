@@ -1,5 +1,14 @@
 # Fails when clang-format would change any C++ file of Talvane, naming the
-# files. Run as cmake -DCLANG_FORMAT=<program> -DROOT=<source folder> -P.
+# files. Run as cmake -DCLANG_FORMAT=<program name> -DROOT=<source folder> -P.
+# Where that program is not installed it says so and stops, which ctest
+# reports as skipped (the test's SKIP_REGULAR_EXPRESSION): only then does it
+# print that line.
+find_program(clang_format_path "${CLANG_FORMAT}")
+if(NOT clang_format_path)
+  message(NOTICE "format check skipped: ${CLANG_FORMAT} is not installed (scripts/install-deps.sh installs it)")
+  return()
+endif()
+set(CLANG_FORMAT "${clang_format_path}")
 # It first makes sure it would notice at all: a function indented by two
 # spaces must be refused, or the check proves nothing.
 set(wrong "int Twice(int x)\n{\n  return 2 * x;\n}\n")

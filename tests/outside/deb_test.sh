@@ -9,17 +9,18 @@
 # It changes the machine, so it needs root or password-less sudo and apt; it
 # says so and skips without them, and when talvane is installed already (it
 # would purge the user's copy). Whatever happens, it purges what it installed.
+#
+# One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh). Exit
+# 77 (scripts/test.sh says "skipped") only for what this machine lacks, and
+# only before any check has failed.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 id=io.github.talvane.Talvane
-# Exit 77: the stage cannot run on this machine (scripts/test.sh says so).
 me="Debian package test"
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null ||
   skip "no apt-get or dpkg here"
 # The optional packages of scripts/install-deps.sh that start it and look at it.
-harness_need Xvfb openbox xprop xwininfo import dbus-run-session /usr/libexec/at-spi-bus-launcher pyatspi
+harness_need_stage package
 can_be_root || skip "installing a package needs root or password-less sudo"
 # Known to dpkg in any state but "not-installed": a package only unpacked,
 # or removed with its configuration left, is still the user's.
@@ -29,11 +30,12 @@ on_machine() {
 }
 on_machine && skip "talvane is installed on this machine already, and this test ends by purging it"
 
-"$root/scripts/package-deb.sh" || { echo "FAIL: scripts/package-deb.sh"; exit 1; }
+"$root/scripts/package-deb.sh" || { fail "scripts/package-deb.sh builds the package"; exit 1; }
 cd "$root" || exit 1
 debs=(build-deb/talvane_*.deb)
 deb="./${debs[0]}"
-version=$(dpkg-deb -f "$deb" Version)
+version=$(dpkg-deb -f "$deb" Version) && [ -n "$version" ] ||
+  { fail "dpkg-deb reads the version of $deb"; exit 1; }
 
 harness_begin
 tmp="$harness_work"
@@ -45,18 +47,15 @@ purge_leftover() {
 }
 harness_on_exit purge_leftover
 
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
 echo "installing $deb with apt-get"
 if ! install_packages "$deb" >"$tmp/install.log" 2>&1; then
   cat "$tmp/install.log"
-  echo "FAIL: installing $deb with apt-get"
+  fail "apt-get installs $deb"
   exit 1
 fi
 got=$(dpkg-query -W -f='${db:Status-Status} ${Version}' talvane)
 [ "$got" = "installed $version" ] || fail "dpkg says '$got' after the install"
-dpkg -L talvane >"$tmp/files"
+dpkg -L talvane >"$tmp/files" && [ -s "$tmp/files" ] || { fail "dpkg lists the package's files"; exit 1; }
 ours() { grep -qxF "$1" "$tmp/files"; }
 
 # Where the desktop looks: the entry in XDG_DATA_DIRS' applications/, the
@@ -105,7 +104,7 @@ if [ -n "$binary" ] && [ -d "$path" ]; then
   echo "starting '$exec_line' in $path on a private desktop"
   harness_desktop 1280x800x24
   mkdir "$tmp/session"
-  harness_with_accessibility_bus "$harness_python" "$here/deb_session.py" --exec "$exec_line" --path "$path" \
+  harness_with_accessibility_bus "$harness_python" "$harness_support/deb_session.py" --exec "$exec_line" --path "$path" \
     --session-path "$session_path" --binary "$binary" --screenshot "$shot" --scratch "$tmp/session" ||
     fail "the installed program, started as the menu does"
   [ -f "$shot" ] && echo "screenshot of the installed program: $shot"
@@ -127,7 +126,7 @@ else
   fail "apt-get purge talvane"
 fi
 
-if [ "$failed" -eq 0 ]; then
+if [ "$checks_failed" -eq 0 ]; then
   echo "talvane $version installed, started from its menu entry and purged without trace"
 fi
-exit "$failed"
+[ "$checks_failed" -eq 0 ]

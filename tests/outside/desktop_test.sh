@@ -10,7 +10,6 @@
 # which scripts/test.sh counts as skipped.
 #   desktop_test.sh [--wayland] [--shots <folder>] [path/to/talvane]     (default: build/app/talvane)
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 me="desktop test"
 wayland=0 shots=()
 while [ $# -gt 0 ]; do
@@ -20,25 +19,21 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-. "$here/harness.sh"
-app="${1:-$harness_root/build/app/talvane}"
+. "$(dirname "$0")/harness.sh"
+app="${1:-$root/build/app/talvane}"
 
 # Its tools are optional packages there; one that could not be installed is
 # found missing below and skips the test.
-"$harness_root/scripts/install-deps.sh" || echo "$me: install-deps.sh failed"
-harness_need dbus-run-session /usr/libexec/at-spi-bus-launcher pyatspi
-[ "$wayland" = 1 ] || harness_need Xvfb openbox xdotool xprop xwininfo import
-if [ ! -x "$app" ]; then
-  echo "$me: no program at $app"
-  exit 1
-fi
+"$root/scripts/install-deps.sh" || die "scripts/install-deps.sh failed"
+if [ "$wayland" = 1 ]; then harness_need_stage wayland; else harness_need_stage desktop; fi
+[ -x "$app" ] || die "no program at $app"
 app="$(realpath "$app")"
 
 harness_begin
 if [ "$wayland" = 1 ]; then harness_wayland_desktop; else harness_desktop; fi
 harness_copy_data
-harness_with_accessibility_bus "$harness_python" "$here/desktop_checks.py" --app "$app" --data "$harness_work/data" \
-  "${shots[@]}"
+harness_with_accessibility_bus "$harness_python" "$harness_support/desktop_checks.py" --app "$app" \
+  --data "$harness_work/data" "${shots[@]}"
 rc=$?
 [ "$rc" = 77 ] && skip "the accessibility bus did not come up"
 exit "$rc"

@@ -8,13 +8,13 @@
 #   - the accessibility bus, for a command that reads controls through AT-SPI;
 #   - everything started here stopped at exit, after the driver's own
 #     clean-up (harness_on_exit);
-#   - a tool or server that is not there skips the driver (exit 77), saying
-#     which.
+#   - a tool that is not there skips the driver (exit 77), saying which;
+#     one there that does not start fails it.
 # Sources scripts/lib/common.sh: set `me` before sourcing this. The Python
 # half, tests/outside/harness.py, drives the program on that desktop.
-harness_support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-harness_root="$(cd "$harness_support/../.." && pwd)"
-. "$harness_root/scripts/lib/common.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+# The drivers' folder, where the Python half and the drivers' scripts are.
+harness_support="$root/tests/outside"
 
 # Debian's pyatspi lives in the system interpreter, not in one put before it.
 harness_python=/usr/bin/python3
@@ -22,17 +22,30 @@ harness_work="" harness_keep_work=0
 harness_pids=() harness_exit_hooks=() harness_folders=()
 
 # harness_need <tool...>: skips naming the first tool missing: a command on
-# PATH, an absolute path to a program, or "pyatspi".
+# PATH, an absolute path to a program, "pyatspi", or "qt-wayland" (Qt's
+# Wayland platform plugin).
 harness_need() {
   local tool
   for tool in "$@"; do
     case "$tool" in
       pyatspi)
         "$harness_python" -c 'import pyatspi' 2>/dev/null || skip "pyatspi cannot be imported by $harness_python" ;;
+      qt-wayland)
+        compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
+          skip "Qt's Wayland platform plugin is not installed (qt6-wayland)" ;;
       /*) [ -x "$tool" ] || skip "$tool is not installed" ;;
       *) command -v "$tool" >/dev/null || skip "$tool is not installed (not found on PATH)" ;;
     esac
   done
+}
+
+# harness_need_stage <stage>: harness_need for the tools of that stage's
+# checks, as scripts/lib/common.sh lists them (stage_tools).
+harness_need_stage() {
+  local tools
+  mapfile -t tools < <(stage_commands "$1")
+  [ ${#tools[@]} -gt 0 ] || die "no tools are listed for the stage $1"
+  harness_need "${tools[@]}"
 }
 
 # harness_begin [folder]: the session's work folder, $harness_work. A folder
@@ -74,7 +87,8 @@ harness_start_x() {
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  [ -s "$harness_work/display" ] || skip "Xvfb did not start: $(tail -n 1 "$harness_work/xvfb.log")"
+  # Installed but not starting is a fault, not a missing tool.
+  [ -s "$harness_work/display" ] || die "Xvfb did not start: $(tail -n 1 "$harness_work/xvfb.log")"
   DISPLAY=":$(head -n 1 "$harness_work/display")"
   export DISPLAY
   unset XAUTHORITY WAYLAND_DISPLAY
@@ -92,7 +106,7 @@ harness_start_wm() {
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  skip "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
+  die "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
 }
 
 # harness_private_home: nothing of the caller's desktop or settings reaches
@@ -124,9 +138,7 @@ harness_desktop() {
 # clients can still use its sockets.
 harness_start_wayland() {
   local dir user=() _
-  harness_need sway swaymsg wayvnc grim setpriv
-  compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
-    skip "Qt's Wayland platform plugin is not installed (qt6-wayland)"
+  harness_need_stage wayland
   dir="$(mktemp -d -t talvane-sway.XXXXXX)"
   harness_folders+=("$dir")
   mkdir -m 700 "$dir/runtime"
@@ -179,7 +191,7 @@ harness_wayland_desktop() {
 # the program to start in (it reads its files from where it starts).
 harness_copy_data() {
   mkdir -p "$harness_work/data"
-  cp "$harness_root/data/"* "$harness_work/data/"
+  cp "$root/data/"* "$harness_work/data/"
 }
 
 # harness_with_accessibility_bus <command...>: runs the command on a session

@@ -15,22 +15,15 @@
 # (tests/outside/harness.sh sets up the display and says which).
 #   wine_test.sh <talvane-*-win64.zip> <talvane-*-win64-setup.exe> <folder for the run and the screenshot>
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 me="wine checks"
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
+. "$root/scripts/lib/windows.sh"
+[ $# -eq 3 ] || die "usage: wine_test.sh <zip> <installer> <folder for the run>"
 zip="$(realpath "$1")"
 setup="$(realpath "$2")"
 out="$(realpath "$3")"
 
-harness_need wine wineserver wineboot Xvfb openbox xdotool xprop xwininfo xclip import unzip \
-  x86_64-w64-mingw32-objdump
-
-failures=0
-check() {  # check <description> <command...>
-  local what=$1
-  shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+harness_need_stage windows
 
 # Kept after the run: the logs, and what the installer left, to read.
 harness_begin "$out/wine-check"
@@ -41,21 +34,22 @@ harness_desktop
 # installer leaves. No menu entries on this machine from its shortcut, and
 # no offer to download Mono or Gecko into the prefix. The program must find
 # its DLLs by itself, so no WINEPATH.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+wine_env "$work/prefix"
 unset WINEPATH
-
-timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || skip "wineboot failed: $(tail -n 3 "$work/wineboot.log")"
-timeout 120 wineserver -w
+wine_boot || exit 1
 
 # ---- the zip ------------------------------------------------------------------
-tops="$(unzip -Z1 "$zip" | cut -d/ -f1 | sort -u | tr '\n' ' ')"
+# Every later check reads the unzipped folder: where the zip cannot be read
+# or unpacked there is nothing to check, and that is a failure.
+entries="$(unzip -Z1 "$zip")" || { fail "unzip can list $zip"; exit 1; }
+tops="$(cut -d/ -f1 <<<"$entries" | sort -u | tr '\n' ' ')"
 check "the zip holds one folder, Talvane (holds: $tops)" test "$tops" = "Talvane "
 
 folder="$work/Données Kormund"
 mkdir -p "$folder"
-unzip -q "$zip" -d "$folder"
+unzip -q "$zip" -d "$folder" || { fail "the zip unpacks into $folder"; exit 1; }
 app="$folder/Talvane"
+[ -f "$app/talvane.exe" ] || { fail "the zip holds Talvane\\talvane.exe"; exit 1; }
 
 # Every DLL imported by the program or a DLL or plugin beside it is there
 # or is Windows' own (in the prefix's system32); every DLL there is imported.
@@ -68,6 +62,9 @@ for dll in "$WINEPREFIX"/drive_c/windows/system32/*.dll; do
 done
 missing="" unused=""
 mapfile -t modules < <(cd "$app" && find . -iname '*.exe' -o -iname '*.dll' | sed 's|^\./||' | sort)
+# With no system DLLs read, every import would count as missing; with no
+# imports read, nothing would: neither may pass for a check.
+[ ${#system[@]} -gt 0 ] || fail "the prefix's system32 holds DLLs to compare with"
 declare -A imported=() beside=()
 for module in "${modules[@]}"; do beside["${module,,}"]=1; done
 for module in "${modules[@]}"; do
@@ -78,6 +75,7 @@ for module in "${modules[@]}"; do
     [ -n "${beside[${dll,,}]:-}" ] || [ -n "${system[${dll,,}]:-}" ] || missing+=" $dll (by $module)"
   done < <(imports "$app/$module")
 done
+[ ${#imported[@]} -gt 0 ] || fail "objdump reads the DLLs the program imports"
 for module in "${modules[@]}"; do
   case "$module" in */*|*.exe) continue ;; esac
   [ -n "${imported[${module,,}]:-}" ] || unused+=" $module"
@@ -93,14 +91,19 @@ manifest() { grep -c -a -F "$@" "$app/talvane.exe" || true; }
 check "talvane.exe carries its manifest: asInvoker, Windows 10 and 11, long paths, no DPI setting" \
   test "$(manifest asInvoker)$(manifest 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)$(manifest longPathAware)$(manifest -i dpiaware)" = 1110
 
-readme_lines=$(wc -l <"$app/README.txt")
-readme_crlf=$(grep -c $'\r$' "$app/README.txt")
-check "README.txt has Windows line ends ($readme_crlf of $readme_lines lines)" test "$readme_lines" = "$readme_crlf"
+# An empty or missing README would have as many Windows line ends as lines.
+if [ -s "$app/README.txt" ]; then
+  readme_lines=$(wc -l <"$app/README.txt")
+  readme_crlf=$(grep -c $'\r$' "$app/README.txt")
+  check "README.txt has Windows line ends ($readme_crlf of $readme_lines lines)" test "$readme_lines" = "$readme_crlf"
+else
+  fail "the zip holds a README.txt with text in it"
+fi
 
 # Started in its own folder, as a double-click in Explorer does.
-(cd "$app" && "$harness_python" "$here/wine_checks.py" --data "$app" --route \
-   --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe)
-[ $? = 0 ] || failures=$((failures + 1))
+(cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --data "$app" --route \
+   --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe) ||
+  fail "the unzipped program under wine (wine_checks.py, above)"
 wineserver -k 2>/dev/null
 timeout 60 wineserver -w
 
@@ -111,13 +114,25 @@ listing() {
   (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -ipath '*/temp' -prune -o -print | sort)
 }
 listing >"$work/before.txt"
-unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
-localappdata="$(unix_path '%LOCALAPPDATA%')"
-programs="$(unix_path '%APPDATA%')/Microsoft/Windows/Start Menu/Programs"
+# unix_path <%VARIABLE%>: the folder Windows names so, here, or a failure
+# saying what wine answered: the checks below would otherwise look in "/".
+unix_path() {
+  local windows unix
+  windows="$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')"
+  unix="$(winepath -u "$windows" 2>/dev/null)"
+  if [ -z "$windows" ] || [ "$windows" = "$1" ] || [ -z "$unix" ]; then
+    echo "cmd said '$windows', winepath '$unix'" >&2
+    return 1
+  fi
+  echo "$unix"
+}
+localappdata="$(unix_path '%LOCALAPPDATA%')" || { fail "wine names the folder %LOCALAPPDATA%"; exit 1; }
+appdata="$(unix_path '%APPDATA%')" || { fail "wine names the folder %APPDATA%"; exit 1; }
+programs="$appdata/Microsoft/Windows/Start Menu/Programs"
 installed="$localappdata/Programs/Talvane"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvane'
 
-timeout 120 wine "$setup" /S >"$work/setup.log" 2>&1
+timeout 120 wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer, run with /S, exits 0" "log: $work/setup.log"
 timeout 120 wineserver -w
 check "the installer puts talvane.exe in %LOCALAPPDATA%\\Programs\\Talvane" test -f "$installed/talvane.exe"
 check "with the sample data beside it" test -f "$installed/Airfields.txt" -a -f "$installed/ColorMap.bmp"
@@ -129,13 +144,14 @@ check "and an uninstall entry under HKCU" \
 # program starts with a "File not found." box and empty lists. "start"
 # opens the shortcut as the Start menu does and returns, even with /wait;
 # the program is left to wineserver -k.
-"$harness_python" "$here/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
-  -- wine start "$(winepath -w "$programs/Talvane.lnk")"
-[ $? = 0 ] || failures=$((failures + 1))
+"$harness_python" "$harness_support/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
+  -- wine start "$(winepath -w "$programs/Talvane.lnk")" ||
+  fail "the program started from its shortcut (wine_checks.py, above)"
 wineserver -k 2>/dev/null
 timeout 60 wineserver -w
 
-timeout 120 wine "$installed/Uninstall.exe" /S >"$work/uninstall.log" 2>&1
+timeout 120 wine "$installed/Uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
+  fail "the uninstaller, run with /S, exits 0" "log: $work/uninstall.log"
 timeout 120 wineserver -w
 # The uninstaller runs on from its copy in the temporary folder.
 for _ in $(seq 50); do [ -e "$installed" ] || break; sleep 0.2; done
@@ -143,8 +159,9 @@ check "the uninstaller removes the install folder" test ! -e "$installed"
 check "and the Start-menu shortcut" test ! -e "$programs/Talvane.lnk"
 check "and the uninstall entry" bash -c "! wine reg query '$key' >/dev/null 2>&1"
 listing >"$work/after.txt"
+[ -s "$work/before.txt" ] && [ -s "$work/after.txt" ] || fail "the prefix's files can be listed"
 left="$(diff "$work/before.txt" "$work/after.txt" | sed -n 's/^[<>] //p' | tr '\n' ' ')"
 check "and leaves the prefix's files as they were${left:+ (changed: $left)}" test -z "$left"
 
-echo "wine checks: $failures failed"
-[ "$failures" = 0 ]
+echo "wine checks: $checks_failed failed"
+[ "$checks_failed" = 0 ]

@@ -1,10 +1,13 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Installs the build twice, into a temporary prefix and staged under DESTDIR
 # as a distribution package would, and checks that the desktop finds what it
 # needs: the program, an entry whose Path= holds the four data files, every
 # icon size and the metainfo.
+# A line for each check that fails (report in scripts/lib/common.sh).
 #   install_test.sh <cmake> <build dir> <bindir> <datadir> <app id>
 set -u
+me=install_test
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 cmake=$1 build=$2 bindir=$3 datadir=$4 id=$5
 here=$(dirname "$0")
 
@@ -18,9 +21,6 @@ restore() {
     rm -rf "$tmp"
 }
 trap restore EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
 # Installed location of a GNUInstallDirs directory under a prefix.
 under() { case $2 in /*) echo "$2" ;; *) echo "$1/$2" ;; esac; }
 
@@ -30,13 +30,13 @@ png_size() {
     echo "$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))x$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))"
 }
 
-# check_tree <root> <prefix>: files are looked for under <root>, but the entry
+# check_tree <tree> <prefix>: files are looked for under <tree>, but the entry
 # has to name places under <prefix>, where they will be once installed.
 check_tree() {
-    root=$1 prefix=$2
-    share="$root$(under "$prefix" "$datadir")"
+    local tree=$1 prefix=$2 share entry expected path f out icon size png got
+    share="$tree$(under "$prefix" "$datadir")"
 
-    [ -x "$root$(under "$prefix" "$bindir")/talvane" ] || fail "no executable talvane in $bindir"
+    [ -x "$tree$(under "$prefix" "$bindir")/talvane" ] || fail "no executable talvane in $bindir"
 
     entry="$share/applications/$id.desktop"
     if [ ! -f "$entry" ]; then
@@ -47,7 +47,7 @@ check_tree() {
     path=$(sed -n 's/^Path=//p' "$entry")
     [ "$path" = "$expected" ] || fail "Path=$path, expected $expected"
     for f in Airfields.txt BridName.Txt Towns.Txt ColorMap.bmp; do
-        [ -s "$root$path/$f" ] || fail "$f missing from the folder Path= names"
+        [ -s "$tree$path/$f" ] || fail "$f missing from the folder Path= names"
     done
     out=$(desktop-file-validate "$entry" 2>&1)
     [ -z "$out" ] || fail "installed entry: $out"
@@ -67,7 +67,7 @@ check_tree() {
 
     # Checks the metainfo against the installed entry: launchable and id must
     # name a desktop file that is really there.
-    sh "$here/appstream_check.sh" validate-tree "$root$prefix" >"$tmp/tree.log" 2>&1 ||
+    sh "$here/appstream_check.sh" validate-tree "$tree$prefix" >"$tmp/tree.log" 2>&1 ||
         { cat "$tmp/tree.log"; fail "appstreamcli validate-tree"; }
 }
 
@@ -87,5 +87,5 @@ else
     fail "DESTDIR=$stage cmake --install --prefix /opt/talvane"
 fi
 
-[ "$failed" -eq 0 ] && echo "installed and checked under $prefix and DESTDIR $stage"
-exit "$failed"
+[ "$checks_failed" -eq 0 ] || exit 1
+echo "installed and checked under $prefix and DESTDIR $stage"

@@ -1,5 +1,6 @@
 #include <QApplication>
-#include <gtest/gtest.h>
+
+#include "support/run_all_tests.h"
 
 int main(int argc, char** argv)
 {
@@ -7,5 +8,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvane"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunAllTests();
 }
