@@ -1,8 +1,9 @@
 // The bundled Talvane Sans is Liberation Sans cut down to Windows-1252. The
 // cut must not show: every kept character, and real text with its kerning,
 // must come out in the same pixels and widths as from the full face. The
-// full face comes from the machine (fonts-liberation2), so those checks
-// skip where it is missing; what the subset holds is checked everywhere.
+// full face comes from the machine (fonts-liberation2, or fonts-liberation
+// on Debian 13), so those checks skip where it is missing; what the subset
+// holds is checked everywhere.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -69,14 +70,45 @@ QFont SubsetFont(const Face& face)
 }
 
 // Registers the full faces once; false when the machine lacks them.
+// Liberation Sans 2.1.5, which the subset was cut from: Debian 12 ships it in
+// fonts-liberation2, Debian 13 in fonts-liberation (whose folder on Debian 12
+// holds the older 1.07, which must not be compared with). The revision in the
+// font's head table tells them apart.
+constexpr const char* kFullFontDirs[] = {"/usr/share/fonts/truetype/liberation2",
+                                         "/usr/share/fonts/truetype/liberation"};
+constexpr quint32 kFullFontRevision = 0x00021999;  // 2.1.5, as the font stores it
+
+bool IsTheFullFace(const QString& path)
+{
+    const QByteArray head = QRawFont(path, 12).fontTable("head");
+    if (head.size() < 8)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    return (quint32(b[4]) << 24 | quint32(b[5]) << 16 | quint32(b[6]) << 8 | quint32(b[7])) == kFullFontRevision;
+}
+
+// The folder that holds both full faces, or an empty string.
+QString FullFaceDir()
+{
+    for (const char* dir : kFullFontDirs) {
+        bool both = true;
+        for (const char* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"})
+            both = both && IsTheFullFace(QString::fromLatin1(dir) + u'/' + QString::fromLatin1(name));
+        if (both)
+            return QString::fromLatin1(dir);
+    }
+    return {};
+}
+
 bool FullFacesAvailable()
 {
     static const bool available = [] {
-        for (const char* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
-            const QString path = QStringLiteral(TALVANE_FULL_FONT_DIR "/") + QString::fromLatin1(name);
-            if (!QFile::exists(path) || QFontDatabase::addApplicationFont(path) < 0)
+        const QString dir = FullFaceDir();
+        if (dir.isEmpty())
+            return false;
+        for (const char* name : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"})
+            if (QFontDatabase::addApplicationFont(dir + u'/' + QString::fromLatin1(name)) < 0)
                 return false;
-        }
         return true;
     }();
     return available;
@@ -127,8 +159,8 @@ TEST(TalvaneSans, HoldsExactlyThePrintableWindows1252Characters)
 TEST(TalvaneSans, DrawsEveryCharacterAsTheFullFace)
 {
     if (!FullFacesAvailable())
-        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR
-                        " (scripts/install-deps.sh installs fonts-liberation2)";
+        GTEST_SKIP() << "Liberation Sans 2.1.5 is in none of /usr/share/fonts/truetype/liberation2 or liberation"
+                        " (scripts/install-deps.sh installs fonts-liberation2, fonts-liberation on Debian 13)";
     for (const Face& face : kFaces) {
         const QFont full = FullFont(face);
         const QFont subset = SubsetFont(face);
@@ -150,8 +182,8 @@ TEST(TalvaneSans, DrawsEveryCharacterAsTheFullFace)
 TEST(TalvaneSans, MeasuresAndDrawsRealTextAsTheFullFace)
 {
     if (!FullFacesAvailable())
-        GTEST_SKIP() << "Liberation Sans is not in " TALVANE_FULL_FONT_DIR
-                        " (scripts/install-deps.sh installs fonts-liberation2)";
+        GTEST_SKIP() << "Liberation Sans 2.1.5 is in none of /usr/share/fonts/truetype/liberation2 or liberation"
+                        " (scripts/install-deps.sh installs fonts-liberation2, fonts-liberation on Debian 13)";
     // Labels, place names with their accents, and kerning pairs (AV, To, Yo,
     // quotes around a word) that a single character would never show.
     const QString texts[] = {
