@@ -5,6 +5,10 @@
 #   desktop     the real program on a desktop: Xvfb and openbox
 #   wayland     the same checks natively on Wayland: sway, headless
 #   package     the Debian package built, linted, installed, started, purged
+#   debian-13   the ctest, desktop, wayland and package stages again inside
+#               Debian 13 (Qt 6.8), in a tree made once and kept in
+#               ~/.cache/talvane, and the package stage's .deb installed,
+#               started and purged there too (scripts/in-debian.sh)
 #   fuzz        a short run of each fuzzer
 #   sanitizers  the ctest suite again under AddressSanitizer and UBSan
 #               (build-asan/)
@@ -41,7 +45,7 @@ me=test.sh
 
 # The one list of stages, in the order they run. reproducible comes after
 # package and windows: their builds are the first of each pair.
-all_stages=(ctest desktop wayland package fuzz sanitizers windows reproducible hidden-tools)
+all_stages=(ctest desktop wayland package debian-13 fuzz sanitizers windows reproducible hidden-tools)
 
 passed=() failed=() skipped=()
 took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
@@ -135,6 +139,16 @@ run_stage_desktop() { need_build && "$root/tests/outside/desktop_test.sh" "$root
 run_stage_wayland() { need_build && "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"; }
 # Skips itself without root/sudo or apt.
 run_stage_package() { "$root/tests/outside/deb_test.sh"; }
+# The stages run again inside Debian 13; the .deb built here must serve it too.
+debian_stages=(ctest desktop wayland package)
+run_stage_debian-13() {
+  local debs given=()
+  selected package || "$root/scripts/package-deb.sh"
+  debs=("$root"/build-deb/talvane_*_amd64.deb)
+  [ -f "${debs[0]}" ] && given=(--deb "${debs[0]}")
+  "$root/scripts/in-debian.sh" 13 "${given[@]}" "${debian_stages[@]}" || return
+  [ ${#given[@]} -gt 0 ] || { echo "FAIL: no build-deb/talvane_*_amd64.deb here to install in Debian 13"; return 1; }
+}
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 run_stage_fuzz() { "$root/scripts/fuzz.sh" "$fuzz_seconds"; }
 run_stage_sanitizers() {
@@ -152,6 +166,7 @@ describe() {
     desktop) echo "the real program under Xvfb and openbox" ;;
     wayland) echo "the real program natively under sway" ;;
     package) echo "the Debian package built, linted, installed, started, purged" ;;
+    debian-13) echo "${debian_stages[*]} inside Debian 13, and this .deb installed there" ;;
     fuzz) echo "each fuzzer for ${fuzz_seconds} s" ;;
     sanitizers) echo "the suite under AddressSanitizer and UBSan" ;;
     windows) echo "Talvane for Windows: its suite under wine, the zip and the installer" ;;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it. Builds it with scripts/package-deb.sh,
-# installs it with apt-get, checks that the files are where the desktop looks
-# for them, starts talvane the way the menu entry does (its Exec in its Path)
-# on a private desktop (tests/outside/harness.sh) and looks at the window
-# from outside (deb_session.py), then purges the package and checks that
-# nothing of it is left.
+# The Debian package as a user meets it. Builds it with scripts/package-deb.sh
+# (or takes the one named, `deb_test.sh file.deb`: a package built on
+# another release, which must serve this one too), installs it with
+# apt-get, checks that the files are where the desktop looks for them,
+# starts talvane the way the menu entry does (its Exec in its Path) on a
+# private desktop (tests/outside/harness.sh) and looks at the window from
+# outside (deb_session.py), then purges the package and checks that nothing
+# of it is left.
 #
 # It changes the machine, so it needs root or password-less sudo and apt; it
 # says so and skips without them, and when talvane is installed already (it
@@ -30,10 +32,14 @@ on_machine() {
 }
 on_machine && skip "talvane is installed on this machine already, and this test ends by purging it"
 
-"$root/scripts/package-deb.sh" || { fail "scripts/package-deb.sh builds the package"; exit 1; }
+if [ $# -gt 0 ]; then
+  deb="$(realpath -e "$1")" || { fail "the package $1 is there"; exit 1; }
+else
+  "$root/scripts/package-deb.sh" || { fail "scripts/package-deb.sh builds the package"; exit 1; }
+  debs=("$root"/build-deb/talvane_*.deb)
+  deb="${debs[0]}"
+fi
 cd "$root" || exit 1
-debs=(build-deb/talvane_*.deb)
-deb="./${debs[0]}"
 version=$(dpkg-deb -f "$deb" Version) && [ -n "$version" ] ||
   { fail "dpkg-deb reads the version of $deb"; exit 1; }
 
@@ -100,7 +106,7 @@ for f in /usr/share/doc/talvane/copyright /usr/share/doc/talvane/changelog.gz \
 done
 
 if [ -n "$binary" ] && [ -d "$path" ]; then
-  shot="$root/build-deb/installed-talvane.png"
+  shot="$(dirname "$deb")/installed-talvane.png"
   echo "starting '$exec_line' in $path on a private desktop"
   harness_desktop 1280x800x24
   mkdir "$tmp/session"
