@@ -73,30 +73,28 @@ need_packages mmdebstrap debian-archive-keyring
 # "URI suite..." of each deb source, from deb822 .sources files and one-line
 # lists alike, with the keyring each is signed with (or "-").
 host_sources() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk '
+  local deb822 one_line
+  mapfile -t deb822 < <(apt_source_files deb822)
+  mapfile -t one_line < <(apt_source_files one-line)
+  # /dev/null first: with no file named, awk would read its standard input.
+  awk '
       function flush() { if (deb && uri != "") print uri, (key == "" ? "-" : key), suites; deb = 0; uri = ""; key = ""; suites = "" }
+      FNR == 1 { flush() }
       /^[ \t]*#/ { next }
       /^[ \t]*$/ { flush(); next }
       tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
       tolower($1) == "uris:" { uri = $2 }
       tolower($1) == "suites:" { for (i = 2; i <= NF; i++) suites = suites " " $i }
       tolower($1) == "signed-by:" && $2 ~ /^\// { key = $2 }
-      END { flush() }' "$f"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk '
+      END { flush() }' /dev/null "${deb822[@]}"
+  awk '
       $1 != "deb" { next }
       { key = "-"; i = 2
         if ($2 ~ /^\[/) {
           for (; i <= NF; i++) { if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/\].*/, "", key) }
                                  if ($i ~ /\]$/) break }
           i++ }
-        print $i, key, $(i + 1) }' "$f"
-  done
+        print $i, key, $(i + 1) }' /dev/null "${one_line[@]}"
 }
 mirror="" security="" keyring=""
 while read -r uri key suites; do

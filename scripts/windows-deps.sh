@@ -115,13 +115,12 @@ fetch_qt() {
 # The deb entries of Debian's and Ubuntu's archives as deb-src entries. A
 # stanza of a .sources file is a paragraph; no third-party source is copied.
 deb_src_stanzas() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*(debian\.org|ubuntu\.com)/ {
-           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f"
-  done
+  local files
+  mapfile -t files < <(apt_source_files deb822)
+  # /dev/null first: with no file named, awk would read its standard input.
+  awk 'BEGIN { RS = ""; ORS = "\n\n" }
+       /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*(debian\.org|ubuntu\.com)/ {
+         sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' /dev/null "${files[@]}"
 }
 # The older one-line form, where the release still uses it.
 deb_src_lines() {

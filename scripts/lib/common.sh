@@ -164,6 +164,15 @@ need_amd64_debian() {
     skip "it cross-builds from amd64; this machine is $(dpkg --print-architecture)"
 }
 
+# apt_source_files deb822|one-line: the files this machine's apt reads its
+# sources from, in that form, one a line.
+apt_source_files() {
+  local f
+  if [ "$1" = deb822 ]; then set -- /etc/apt/sources.list.d/*.sources
+  else set -- /etc/apt/sources.list /etc/apt/sources.list.d/*.list; fi
+  for f in "$@"; do [ ! -f "$f" ] || echo "$f"; done
+}
+
 # made_folder <folder>: its absolute path, made first where it is not there.
 made_folder() { mkdir -p "$1" && (cd "$1" && pwd); }
 

@@ -5,22 +5,17 @@ Run by scripts/atspi-check.sh inside a D-Bus session with the accessibility
 bus; starts Talvane, prints each named control with its role and exits
 non-zero when one of the controls a user needs has no name.
 """
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Controls, Program, poll, report, wait_for_main  # noqa: E402
+from harness import Controls, Program, arguments, poll, report, wait_for_main  # noqa: E402
 from main_window_layout import CONTROL_NAMES as EXPECTED  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--data", required=True)
-    args = parser.parse_args()
-    program = Program([args.app], cwd=args.data, accessible=True)
-    try:
+    args = arguments("app", "data")
+    with Program([args.app], cwd=args.data, accessible=True) as program:
         controls = Controls(program.pid)
         if not report(wait_for_main(program.pid, 20, lambda: not program.running()) and poll(controls.app, 20, 0.5),
                       "Talvane appears on the accessibility bus", "no main window, or nothing on the bus"):
@@ -28,8 +23,6 @@ def main():
         # The fields are named once the event loop runs.
         poll(lambda: EXPECTED <= {name for _, _, name, _ in controls.walk()}, 10, 0.5)
         nodes = controls.walk()
-    finally:
-        program.stop()
     for depth, role, name, description in nodes:
         if name or description:
             print(f"{'  ' * depth}{role}: {name!r} {description!r}".rstrip())

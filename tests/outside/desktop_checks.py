@@ -13,7 +13,6 @@ pixels at scales 2 and 1.5) is checked there. Prints one line per check and
 exits 1 when any fails, 77 when the accessibility bus never came up
 (nothing could be read).
 """
-import argparse
 import fractions
 import glob
 import os
@@ -21,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_up, boxes,  # noqa: E402
+from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_up, arguments, boxes,  # noqa: E402
                      bridge_names, client_rect, click_screen, close_window, frame_rect, keys,
                      move_frame, new_window, on_top, poll, program_windows, raise_window, report, require,
                      root_prop, run, save_screenshot, screenshot, skipped, title, town_names, viewable,
@@ -444,11 +443,8 @@ def check_text_at_scales(app_path, data_dir, shots):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--shots", help="a folder for screenshots of the main window at each scale (Wayland)")
-    args = parser.parse_args()
+    args = arguments("app", "data", extra=[
+        ("--shots", dict(help="a folder for screenshots of the main window at each scale (Wayland)"))])
 
     if not poll(accessibility_bus_up, 10, 0.2):
         return 77

@@ -81,13 +81,23 @@ class Program:
     take a Linux one for its own), Wayland's on sway."""
 
     def __init__(self, command, cwd=None, env=None, log=None, accessible=False):
+        """log: a file the output is added to, by its path or open."""
         full_env = dict(os.environ)
         if accessible:
             full_env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         full_env.update(env or {})
-        self.process = subprocess.Popen([str(c) for c in command], cwd=cwd, env=full_env, stdout=log,
-                                        stderr=subprocess.STDOUT if log else None, start_new_session=True)
+        self.own_log = open(log, "ab") if isinstance(log, (str, os.PathLike)) else None
+        out = self.own_log or log
+        self.process = subprocess.Popen([str(c) for c in command], cwd=cwd, env=full_env, stdout=out,
+                                        stderr=subprocess.STDOUT if out else None, start_new_session=True)
         self.pid = self.process.pid
+
+    # As a context, it is stopped however the block ends.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
 
     def running(self):
         return self.process.poll() is None
@@ -108,7 +118,35 @@ class Program:
             except ProcessLookupError:
                 break
             self.wait(5)
+        if self.own_log:
+            self.own_log.close()
+            self.own_log = None
         return self.process.poll()
+
+
+# --- a driver's command line -----------------------------------------------------
+
+OPTIONS = {
+    "app": dict(required=True, help="the program"),
+    "data": dict(required=True, help="the folder the program reads its files from"),
+    "log": dict(required=True, help="where the program's output goes"),
+    "screenshot": dict(help="a picture file for the screen"),
+}
+
+
+def arguments(*names, extra=()):
+    """A driver's command line: the options of OPTIONS named, its own
+    (extra: pairs of a flag and add_argument's keywords), and with "command"
+    the program to start and its arguments, after them."""
+    parser = argparse.ArgumentParser()
+    for name in names:
+        if name != "command":
+            parser.add_argument(f"--{name}", **OPTIONS[name])
+    for flag, options in extra:
+        parser.add_argument(flag, **options)
+    if "command" in names:
+        parser.add_argument("command", nargs="+")
+    return parser.parse_args()
 
 
 # --- the desktop: X ---------------------------------------------------------------
@@ -740,22 +778,15 @@ def bridge_names(path):
 # --- run as a program -------------------------------------------------------------
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["screenshot"])
-    parser.add_argument("png")
-    parser.add_argument("--timeout", type=float, default=20)
-    parser.add_argument("command", nargs="+")
-    args = parser.parse_args()
-    program = Program(args.command)
-    try:
+    args = arguments("command", extra=[("what", dict(choices=["screenshot"])), ("png", {}),
+                                       ("--timeout", dict(type=float, default=20))])
+    with Program(args.command) as program:
         win = wait_for_main(program.pid, args.timeout, lambda: not program.running())
         if not win:
             print(f"no window titled {layout.MAIN_TITLE!r} after {args.timeout:.0f} s", file=sys.stderr)
             return 1
         time.sleep(1)  # drawn, not just mapped
         return 0 if save_screenshot(args.png) else 1
-    finally:
-        program.stop()
 
 
 if __name__ == "__main__":

@@ -11,14 +11,13 @@ The command (valgrind and the program) starts in the data folder. Exits
 with the command's own status once the program has closed itself, or 3,
 saying which step could not be done.
 """
-import argparse
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, activate, boxes, click_screen, client_rect, close_window,  # noqa: E402
-                     keys, poll, report, wait_for_main, windows_titled)
+from harness import (MainWindow, Program, activate, arguments, boxes, click_screen, client_rect,  # noqa: E402
+                     close_window, keys, poll, report, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_PICTURE_POINTS, MAP_TITLE  # noqa: E402
 
 
@@ -92,21 +91,13 @@ def session(program, step):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--step", type=float, default=3)
-    parser.add_argument("--log", required=True, help="where the command's output goes")
-    parser.add_argument("command", nargs="+")
-    args = parser.parse_args()
-    with open(args.log, "ab") as log:
-        program = Program(args.command, cwd=args.data, log=log)
+    args = arguments("data", "log", "command", extra=[("--step", dict(type=float, default=3))])
+    with Program(args.command, cwd=args.data, log=args.log) as program:
         try:
             return session(program, args.step)
         except Stop as stop:
             report(False, "the memcheck session is played to its end", str(stop))
             return 3
-        finally:
-            program.stop()
 
 
 if __name__ == "__main__":

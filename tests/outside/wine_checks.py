@@ -11,14 +11,13 @@ xdotool; what the program shows is read back through the clipboard (Ctrl+A,
 Ctrl+C in a field, then xclip), which wine hands over to X, and through
 window titles.
 """
-import argparse
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, airfield_names, boxes, keys, poll, report, run,  # noqa: E402
+from harness import (MainWindow, Program, airfield_names, arguments, boxes, keys, poll, report, run,  # noqa: E402
                      save_screenshot, title, town_names, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
 import harness  # noqa: E402
@@ -128,29 +127,20 @@ def check_map_window(t):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--data", required=True, help="the folder the program reads its files from")
-    parser.add_argument("--route", action="store_true", help="also compute a route and open the map")
-    parser.add_argument("--screenshot")
-    parser.add_argument("--log", required=True)
-    parser.add_argument("command", nargs="+")
-    args = parser.parse_args()
-
-    with open(args.log, "ab") as log:
-        program, win = start(args.command, log)
-        try:
-            if not report(win, f'the main window "{MAIN_TITLE}" shows',
-                          "boxes instead: " + ", ".join(box_text(w) for w in error_boxes())):
-                return 1
-            up = error_boxes(win)
-            report(not up, "no error box comes up at start-up", "boxes: " + ", ".join(box_text(w) for w in up))
-            t = Talvane(win)
-            check_airfields(t, airfield_names(os.path.join(args.data, "Airfields.txt")))
-            if args.route:
-                check_route(t, args.data, args.screenshot)
-                check_map_window(t)
-        finally:
-            program.stop()
+    args = arguments("data", "screenshot", "log", "command",
+                     extra=[("--route", dict(action="store_true", help="also compute a route and open the map"))])
+    program, win = start(args.command, args.log)
+    with program:
+        if not report(win, f'the main window "{MAIN_TITLE}" shows',
+                      "boxes instead: " + ", ".join(box_text(w) for w in error_boxes())):
+            return 1
+        up = error_boxes(win)
+        report(not up, "no error box comes up at start-up", "boxes: " + ", ".join(box_text(w) for w in up))
+        t = Talvane(win)
+        check_airfields(t, airfield_names(os.path.join(args.data, "Airfields.txt")))
+        if args.route:
+            check_route(t, args.data, args.screenshot)
+            check_map_window(t)
     return 1 if harness.failures else 0
 
 
