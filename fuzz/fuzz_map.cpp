@@ -84,15 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const BmpCheck check = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
     FUZZ_REQUIRE(!check.empty);
 
-    // The picture is what Qt's own reader makes of the same bytes. Run-length
-    // pictures are the
-    // exception: the runs go onto a cleared picture, where Qt leaves the
-    // skipped pixels as memory held them.
+    // The picture is what Qt's own reader makes of the same bytes, which
+    // reads it too. Run-length pictures are one exception: the runs go onto
+    // a cleared picture, where Qt leaves the skipped pixels as memory held
+    // them. Colour masks and 16-bit pixels are the other before Qt 6.8,
+    // whose way of widening a colour field to 8 bits Talvane follows on
+    // every Qt.
     const uint32_t compression = core ? 0 : U32(data + 30);
+    const uint32_t bits = core ? U16(data + 24) : U16(data + 28);
+    const bool masked = compression == 3 || bits == 16;
     if (compression != 1 && compression != 2) {
         QImage qt;
         FUZZ_REQUIRE(qt.loadFromData(data, int(size), "bmp"));
-        FUZZ_REQUIRE(qt.convertToFormat(QImage::Format_RGB32) == shown);
+        if (!masked || QT_VERSION >= QT_VERSION_CHECK(6, 8, 0))
+            FUZZ_REQUIRE(qt.convertToFormat(QImage::Format_RGB32) == shown);
         FUZZ_REQUIRE(qt.dotsPerMeterX() == image.dotsPerMeterX() && qt.dotsPerMeterY() == image.dotsPerMeterY());
     }
     return 0;

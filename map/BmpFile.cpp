@@ -92,6 +92,9 @@ struct PixelLayout {
     int64_t pixelStart = 0;
     int64_t rowBytes = 0;
     Channel red, green, blue, alpha;
+    // The resolution as the header gives it (0: none given), kept as Qt keeps it.
+    int32_t dotsPerMeterX = 0;
+    int32_t dotsPerMeterY = 0;
 };
 
 // A colour's bit mask that takes all 32 bits of a pixel leaves no bit for any
@@ -200,6 +203,10 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     layout.bits = bits;
     layout.pixelStart = pixelStart;
     layout.rowBytes = rowBytes;
+    if (headerSize != kCoreHeader) {
+        layout.dotsPerMeterX = int32_t(U32(info + 24));
+        layout.dotsPerMeterY = int32_t(U32(info + 28));
+    }
     if (compression == kBitFields) {
         const bool inHeader = headerSize >= kV4Header;
         const unsigned char* masks = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
@@ -281,6 +288,11 @@ private:
         QImage image(layout.width, rows, layout.alpha.Empty() ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         if (image.isNull() || !device_.seek(layout.pixelStart))
             throw BmpLoadError(kNotValid);
+        // Qt leaves its own default where the header gives 0.
+        if (layout.dotsPerMeterX != 0)
+            image.setDotsPerMeterX(layout.dotsPerMeterX);
+        if (layout.dotsPerMeterY != 0)
+            image.setDotsPerMeterY(layout.dotsPerMeterY);
         QByteArray row(qsizetype(layout.rowBytes), Qt::Uninitialized);
         const int bytesPerPixel = int(layout.bits / 8);
         for (int r = 0; r < rows; ++r) {
