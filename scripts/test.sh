@@ -184,4 +184,6 @@ for s in "${passed[@]}"; do echo "passed:  $s"; done
 for s in "${skipped[@]}"; do echo "skipped: $s"; done
 for s in "${failed[@]}"; do echo "FAILED:  $s"; done
 echo "test.sh: took $(took 0)"
+# The last line again in the plain form a CI reads: "N passed, N failed".
+echo "stages: ${#passed[@]} passed, ${#failed[@]} failed, ${#skipped[@]} skipped"
 [ ${#failed[@]} -eq 0 ]
