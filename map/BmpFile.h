@@ -3,7 +3,8 @@
 // reader accepts a file whose pixel rows are cut short (and shows whatever
 // memory held) and says only "Unable to read image data" for every other
 // fault, where the user needs to know what to fix. Qt's reader then decodes
-// the pixels.
+// the pixels, but for 16-bit pixels and colour masks, which Qt versions
+// widen to 8 bits differently and which are decoded here the one way.
 #include <QImage>
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct BmpCheck {
 // claims more than kMaxBmpPixels.
 BmpCheck CheckBmpFile(const std::string& path);
 
-// The picture in `path`, checked as CheckBmpFile does and decoded by Qt's
-// reader, as that gives it. An empty file gives a null picture and no error.
+// The picture in `path`, checked as CheckBmpFile does and decoded as Qt 6.8's
+// reader gives it, on any Qt. An empty file gives a null picture and no error.
 // Throws BmpLoadError for every fault.
 QImage LoadBmpFile(const std::string& path);
