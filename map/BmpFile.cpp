@@ -80,9 +80,9 @@ private:
 struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;
+    // Run-length rows, whose damage (runs that run off the picture) only
+    // Qt's decoding finds.
     bool runLength = false;
-    // Damage only Qt's decoding finds: runs that run off the picture.
-    bool faultsInPixels = false;
     // 16-bit pixels and bit fields are decoded here rather than by Qt: Qt 6.4
     // showed a field wider than 8 bits as black and a narrower one short of
     // full brightness, and later versions do neither, so a map picture would
@@ -97,19 +97,14 @@ struct PixelLayout {
     int32_t dotsPerMeterY = 0;
 };
 
-// A colour's bit mask that takes all 32 bits of a pixel leaves no bit for any
-// other colour: no writer means that. Qt 6.4 refuses such a picture and later
-// versions keep its top 8 bits, so the rule is kept here, the same whichever
-// Qt reads the pixels. The masks follow a Windows 3 or OS/2 2.x header and are
-// part of a Windows 4 or 5 one, which adds the alpha mask.
-bool HasFullMask(const unsigned char* head, uint32_t headerSize)
+// The red, green, blue and alpha masks of a bit-field picture. They follow a
+// Windows 3 or OS/2 2.x header and are part of a Windows 4 or 5 one, which
+// alone has the alpha mask (0 otherwise).
+std::array<uint32_t, 4> Masks(const unsigned char* head, uint32_t headerSize)
 {
     const bool inHeader = headerSize >= kV4Header;
-    const unsigned char* masks = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
-    for (int i = 0; i < (inHeader ? 4 : 3); ++i)
-        if (U32(masks + 4 * i) == 0xffffffffu)
-            return true;
-    return false;
+    const unsigned char* at = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
+    return {U32(at), U32(at + 4), U32(at + 8), inHeader ? U32(at + 12) : 0};
 }
 
 void Need(int64_t fileSize, int64_t end)
@@ -181,7 +176,13 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         headersEnd += kMaskBytes;
     headersEnd += colors * (headerSize == kCoreHeader ? 3 : 4);
     Need(fileSize, headersEnd);
-    if (compression == kBitFields && HasFullMask(head, headerSize))
+    // A mask that takes all 32 bits of a pixel leaves no bit for any other
+    // colour: no writer means that. Qt 6.4 refuses such a picture and later
+    // versions keep its top 8 bits, so the rule is kept here, the same
+    // whichever Qt the system has.
+    const std::array<uint32_t, 4> masks =
+        compression == kBitFields ? Masks(head, headerSize) : std::array<uint32_t, 4>{};
+    if (std::find(masks.begin(), masks.end(), 0xffffffffu) != masks.end())
         throw BmpLoadError(kNotValid);
 
     // Qt starts the rows at the stated offset only when it lies beyond the
@@ -198,7 +199,6 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
     layout.width = int32_t(width);
     layout.height = int32_t(height);
     layout.runLength = runLength;
-    layout.faultsInPixels = runLength;
     layout.masked = compression == kBitFields || bits == 16;
     layout.bits = bits;
     layout.pixelStart = pixelStart;
@@ -208,13 +208,10 @@ PixelLayout CheckHeaders(const unsigned char* head, std::size_t headLength, int6
         layout.dotsPerMeterY = int32_t(U32(info + 28));
     }
     if (compression == kBitFields) {
-        const bool inHeader = headerSize >= kV4Header;
-        const unsigned char* masks = head + kFileHeaderSize + (inHeader ? 40 : headerSize);
-        layout.red = Channel(U32(masks));
-        layout.green = Channel(U32(masks + 4));
-        layout.blue = Channel(U32(masks + 8));
-        if (inHeader)
-            layout.alpha = Channel(U32(masks + 12));
+        layout.red = Channel(masks[0]);
+        layout.green = Channel(masks[1]);
+        layout.blue = Channel(masks[2]);
+        layout.alpha = Channel(masks[3]);
     } else if (bits == 16) {
         // Five bits each, the top one unused.
         layout.red = Channel(0x7c00);
@@ -321,7 +318,7 @@ BmpCheck CheckBmpFile(const std::string& path)
     MapFile file(path);
     if (file.Empty())
         return {.empty = true};
-    return {.empty = false, .decodeNow = file.Check().faultsInPixels};
+    return {.empty = false, .decodeNow = file.Check().runLength};
 }
 
 QImage LoadBmpFile(const std::string& path)
