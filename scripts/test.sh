@@ -147,7 +147,8 @@ run_stage_debian-13() {
   debs=("$root"/build-deb/talvane_*_amd64.deb)
   [ -f "${debs[0]}" ] && given=(--deb "${debs[0]}")
   "$root/scripts/in-debian.sh" 13 "${given[@]}" "${debian_stages[@]}" || return
-  [ ${#given[@]} -gt 0 ] || { echo "FAIL: no build-deb/talvane_*_amd64.deb here to install in Debian 13"; return 1; }
+  [ ${#given[@]} -gt 0 ] ||
+    { fail "a package built here, to install in Debian 13" "no build-deb/talvane_*_amd64.deb"; return 1; }
 }
 fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 run_stage_fuzz() { "$root/scripts/fuzz.sh" "$fuzz_seconds"; }

@@ -177,11 +177,12 @@ apt_source_files() {
 made_folder() { mkdir -p "$1" && (cd "$1" && pwd); }
 
 # The tools each stage's checks from outside run, as command=package, one
-# list a stage: scripts/install-deps.sh installs the packages of the desktop
-# and package stages, scripts/cross-windows.sh those of the Windows checks,
-# and each driver checks for the commands (harness_need_stage in
-# tests/outside/harness.sh) and skips naming the first one missing. A
-# command is a name on PATH, an absolute path, or "pyatspi" (the module).
+# list a stage: scripts/install-deps.sh installs the packages of the
+# desktop, wayland and package stages, scripts/cross-windows.sh those of the
+# Windows checks, and each driver checks for the commands
+# (harness_need_stage in tests/outside/harness.sh) and skips naming the
+# first one missing. A command is a name on PATH, an absolute path,
+# "pyatspi" (the module) or "qt-wayland" (Qt's Wayland platform plugin).
 stage_tools() {
   local desktop="Xvfb=xvfb openbox=openbox xprop=x11-utils xwininfo=x11-utils import=imagemagick"
   local bus="dbus-run-session=dbus /usr/libexec/at-spi-bus-launcher=at-spi2-core pyatspi=python3-pyatspi"

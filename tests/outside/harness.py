@@ -169,6 +169,15 @@ def wm_state(win):
     return m.group(1) if m else None
 
 
+def saved(path, command):
+    """Runs the command that saves a picture in path; true when the file is
+    there (an old one is removed first, so it cannot pass for a new one)."""
+    if os.path.exists(path):
+        os.remove(path)
+    run(*command, timeout=30)
+    return os.path.isfile(path) and os.path.getsize(path) > 0
+
+
 def ppm_picture(ppm):
     """(width, height, RGB bytes) of a binary PPM, or None."""
     m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm or b"")
@@ -280,10 +289,7 @@ class X11:
 
     def save_screenshot(self, path, window="root"):
         """The window saved as a picture file; true when the file is there."""
-        if os.path.exists(path):
-            os.remove(path)
-        run("import", "-silent", "-window", window, path, timeout=30)
-        return os.path.isfile(path) and os.path.getsize(path) > 0
+        return saved(path, ["import", "-silent", "-window", window, path])
 
 
 # --- the desktop: Wayland ---------------------------------------------------------
@@ -508,10 +514,7 @@ class Wayland:
                                           timeout=30).stdout)
 
     def save_screenshot(self, path, window="root"):
-        if os.path.exists(path):
-            os.remove(path)
-        run(*self.grim(window, True, path), timeout=30)
-        return os.path.isfile(path) and os.path.getsize(path) > 0
+        return saved(path, self.grim(window, True, path))
 
 
 # The desktop harness.sh started: Wayland when it named a Wayland display

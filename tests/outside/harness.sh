@@ -169,8 +169,9 @@ CONFIG
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
+  # Installed but not starting is a fault, not a missing tool.
   [ -S "$dir/runtime/vnc" ] ||
-    skip "sway did not start with wayvnc: $(grep -v drm "$harness_work/sway.log" | tail -n 1)"
+    die "sway did not start with wayvnc: $(grep -v drm "$harness_work/sway.log" | tail -n 1)"
   export SWAYSOCK WAYLAND_DISPLAY HARNESS_VNC_SOCKET="$dir/runtime/vnc"
   unset DISPLAY XAUTHORITY
   # Its buffers and keymaps are shared memory: without a /dev/shm (a bare

@@ -30,10 +30,9 @@ harness_begin "$out/wine-check"
 work="$harness_work"
 harness_on_exit "wineserver -k 2>/dev/null"
 harness_desktop
-# Nothing of an earlier run or of the build's prefix can hide a file the
-# installer leaves. No menu entries on this machine from its shortcut, and
-# no offer to download Mono or Gecko into the prefix. The program must find
-# its DLLs by itself, so no WINEPATH.
+# A prefix of its own: nothing of an earlier run or of the build's prefix
+# can hide a file the installer leaves. The program must find its DLLs by
+# itself, so no WINEPATH.
 wine_env "$work/prefix"
 unset WINEPATH
 wine_boot || exit 1
