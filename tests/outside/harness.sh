@@ -81,6 +81,7 @@ harness_start_x() {
   local geometry="${1:-1280x1024x24}" _
   harness_need Xvfb
   Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$harness_work/display" >"$harness_work/xvfb.log" 2>&1 &
+  harness_x_pid=$!
   harness_pids+=($!)
   for _ in $(seq 100); do
     [ -s "$harness_work/display" ] && break
@@ -106,7 +107,11 @@ harness_start_wm() {
     kill -0 "${harness_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  die "openbox did not start: $(tail -n 1 "$harness_work/openbox.log")"
+  # What the X server was doing then, for a failure that does not repeat.
+  local x=gone
+  ! kill -0 "${harness_x_pid:-0}" 2>/dev/null || x=running
+  die "openbox did not start: $(tail -n 1 "$harness_work/openbox.log"); the X server on $DISPLAY is $x," \
+    "its log ends: $(tail -n 3 "$harness_work/xvfb.log" | tr '\n' ' ')"
 }
 
 # harness_private_home: nothing of the caller's desktop or settings reaches
