@@ -2,6 +2,7 @@
 
 #include "app/TListBox.h"
 #include "assets/fonts/LayoutFont.h"
+#include "common/Colours.h"
 #include "compass/TCompass.h"
 #include "errors/ErrorBox.h"
 #include "places/CityNames.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <iterator>
@@ -25,8 +25,6 @@ namespace {
 constexpr int kClientWidth = 771;  // 779 x 635 outside, less a usual frame and title bar
 constexpr int kClientHeight = 608;
 constexpr int kListItemHeight = 13;
-const QColor kSilver(192, 192, 192);
-
 QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
 
 // Place names are held as UTF-8 (places/Globals.h). Characters the window's
@@ -51,9 +49,6 @@ void TForm1::BuildLayout()
 {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     resize(kClientWidth, kClientHeight);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kSilver);
-    setPalette(pal);
     setAutoFillBackground(true);
     // Every control is given the bold face, but a line edit lays out its
     // text once in the application's font and once in its parent's before
@@ -136,9 +131,6 @@ void TForm1::BuildLayout()
     Label9 = label("Label9", 328, 367, 53, 13, "To Pos Z");
     HeadingLabel = fixedLabel("HeadingLabel", 183, 400, 48, 21, "");
     HeadingLabel->setAutoFillBackground(true);
-    QPalette white = HeadingLabel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    HeadingLabel->setPalette(white);
     Label10 = label("Label10", 661, 16, 32, 13, "Cities");
     Label11 = label("Label11", 8, 484, 135, 13, "Flight Time @ 250 MPH");
     Label12 = label("Label12", 8, 528, 113, 13, "Kormund Time");
@@ -197,8 +189,16 @@ void TForm1::BuildLayout()
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
 
+    FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
+
     setFont(WindowFont(false));
     QApplication::setFont(applicationFont);
+}
+
+void TForm1::ApplyColours(const LayoutColours& colours)
+{
+    setPalette(colours.window);
+    HeadingLabel->setPalette(colours.box);
 }
 
 void TForm1::ConnectHandlers()
@@ -330,9 +330,7 @@ void TForm1::TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coor
         return;
     case TypedPositionStatus::InvalidCharacter: {
         const auto message = talvane::route::kInvalidNumericalFormat;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                        QString::fromLatin1(message.data(), qsizetype(message.size())), QMessageBox::Ok, this);
-        box.exec();
+        ShowMessageBox(this, QStringLiteral("Error"), QString::fromLatin1(message.data(), qsizetype(message.size())));
         field->clear();
         return;
     }

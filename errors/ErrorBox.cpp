@@ -1,5 +1,7 @@
 #include "errors/ErrorBox.h"
 
+#include "common/Colours.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -15,6 +17,13 @@ void ShowErrorBox(QWidget* parent, const QString& message)
     QString title = QApplication::applicationDisplayName();
     if (title.isEmpty())
         title = QString::fromLatin1(kApplicationTitle);
-    QMessageBox box(QMessageBox::Critical, title, WithFullStop(message), QMessageBox::Ok, parent);
+    ShowMessageBox(parent, title, WithFullStop(message));
+}
+
+void ShowMessageBox(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    // A box is a window of its own and takes no colours from its parent.
+    box.setPalette(DesktopColours().dialog);
     box.exec();
 }

@@ -16,6 +16,9 @@ QString WithFullStop(const QString& message);
 // A modal box captioned with the application title, the error icon and OK.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
+// A modal box with the error icon and OK, in the windows' colours.
+void ShowMessageBox(QWidget* parent, const QString& title, const QString& text);
+
 // Runs one event handler; whatever it throws ends it and is shown in the
 // error box, so no exception ever reaches Qt's event loop.
 template <class Handler> void Guarded(QWidget* parent, Handler&& handler)

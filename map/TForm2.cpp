@@ -1,6 +1,7 @@
 #include "map/TForm2.h"
 
 #include "assets/fonts/LayoutFont.h"
+#include "common/Colours.h"
 #include "errors/ErrorBox.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
@@ -43,17 +44,13 @@ constexpr int kPickRows = MapBottomY;
 constexpr int kMarkerHalf = 4;
 constexpr int kMarkerPen = 2;
 
-const QColor kSilver(192, 192, 192);
 const QColor kAlliedColor(0, 0, 255);
 const QColor kAxisColor(255, 0, 0);
 
 QFont MapFont(int pixelSize) { return LayoutFont(pixelSize, true); }
 
-void FillWith(QWidget* w, const QColor& color)
+void Filled(QWidget* w)
 {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
     w->setBackgroundRole(QPalette::Window);
     w->setAutoFillBackground(true);
 }
@@ -104,14 +101,14 @@ void TForm2::BuildLayout()
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QStringLiteral("  Select From Map"));
     move(kWindowPos);
     resize(kClientWidth, kClientHeight);
-    FillWith(this, kSilver);
+    Filled(this);
     setFont(MapFont(16));
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
-    FillWith(ScrollBox->viewport(), kSilver);
+    Filled(ScrollBox->viewport());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ScrollBox);
@@ -119,14 +116,14 @@ void TForm2::BuildLayout()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MapContent"));
     content->resize(kContentSize);
-    FillWith(content, kSilver);
+    Filled(content);
 
     MapPanel = new QFrame(content);
     MapPanel->setObjectName(QStringLiteral("MapPanel"));
     MapPanel->setGeometry(kMapPanelRect);
     MapPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     MapPanel->setLineWidth(1);
-    FillWith(MapPanel, kSilver);
+    Filled(MapPanel);
 
     Image1 = new TMapImage(MapPanel);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -146,7 +143,7 @@ void TForm2::BuildLayout()
         l->setGeometry(rect);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(MapFont(11));
-        FillWith(l, Qt::white);
+        Filled(l);
         l->hide();
         return l;
     };
@@ -154,18 +151,18 @@ void TForm2::BuildLayout()
     Label2 = hiddenLabel("Label2", kLabel2Rect);
 
     ScrollBox->setWidget(content);
+    FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
+}
 
-    // Both scroll bars run in the desktop's highlight colour, so the map's
-    // edges stand out from the grey of everything around them.
-    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()}) {
-        QPalette pal = bar->palette();
-        const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(group, QPalette::Window, highlight);
-            pal.setColor(group, QPalette::Button, highlight);
-        }
-        bar->setPalette(pal);
-    }
+void TForm2::ApplyColours(const LayoutColours& colours)
+{
+    setPalette(colours.window);
+    for (QLabel* l : {Label1, Label2})
+        l->setPalette(colours.box);
+    // Both scroll bars run in the highlight colour, so the map's edges stand
+    // out from the grey of everything around them.
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        bar->setPalette(colours.scrollBar);
 }
 
 void TForm2::FormCreate()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+struct LayoutColours;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -48,6 +49,10 @@ public:
     void Image1MouseMove(int x, int y);
     void Image1Click();
     void GetFromMap();
+
+    // The window and its controls in these colours; the window follows the
+    // desktop's as they change.
+    void ApplyColours(const LayoutColours& colours);
 
 signals:
     // A point of the map picked as the next end of the route, in game units.
