@@ -18,7 +18,6 @@
 
 #include <iterator>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -50,15 +49,8 @@ void TForm1::BuildLayout()
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     resize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
-    // Every control is given the bold face, but a line edit lays out its
-    // text once in the application's font and once in its parent's before
-    // it gets its own: with both set to the bold face while the controls are
-    // built, no other face is ever opened. The window takes its own font
-    // once they all have theirs.
+    setFont(WindowFont(false));
     const QFont controlFont = WindowFont(true);
-    const QFont applicationFont = QApplication::font();
-    QApplication::setFont(controlFont);
-    setFont(controlFont);
 
     auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
@@ -175,24 +167,14 @@ void TForm1::BuildLayout()
                    {Label10, CityListBox},  {Label2, FromXEdit}, {Label7, FromZEdit},        {Label8, ToXEdit},
                    {Label9, ToZEdit},       {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
                    {Label15, KilometerEdit}};
-    for (const auto& b : buddies)
+    for (const auto& b : buddies) {
         b.label->setBuddy(b.field);
-    // Named once the event loop runs, as the compass is, so that showing the
-    // window does not wait for the screen-reader bridge.
-    QMetaObject::invokeMethod(
-        this,
-        [fields = std::vector(std::begin(buddies), std::end(buddies))] {
-            for (const auto& b : fields)
-                b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
-        },
-        Qt::QueuedConnection);
+        b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
+    }
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
 
     FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
-
-    setFont(WindowFont(false));
-    QApplication::setFont(applicationFont);
 }
 
 void TForm1::ApplyColours(const LayoutColours& colours)

@@ -128,14 +128,8 @@ void TForm2::BuildLayout()
     Image1 = new TMapImage(MapPanel);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(kImageRect);
-    // Named once the event loop runs, as the compass is.
-    QMetaObject::invokeMethod(
-        Image1,
-        [image = Image1] {
-            image->setAccessibleName(QStringLiteral("Map"));
-            image->setAccessibleDescription(QStringLiteral("Click a point to pick it as the next end of the route"));
-        },
-        Qt::QueuedConnection);
+    Image1->setAccessibleName(QStringLiteral("Map"));
+    Image1->setAccessibleDescription(QStringLiteral("Click a point to pick it as the next end of the route"));
 
     auto hiddenLabel = [this](const char* name, const QRect& rect) {
         auto* l = new QLabel(QStringLiteral("0"), MapPanel);
