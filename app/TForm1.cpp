@@ -1,10 +1,11 @@
 #include "app/TForm1.h"
 
 #include "app/TListBox.h"
-#include "assets/fonts/LayoutFont.h"
+#include "common/Application.h"
 #include "common/Colours.h"
+#include "common/ErrorBox.h"
+#include "common/LayoutFont.h"
 #include "compass/TCompass.h"
-#include "errors/ErrorBox.h"
 #include "places/CityNames.h"
 #include "places/Loaders.h"
 #include "route/typed_position.h"

@@ -6,7 +6,7 @@
 
 #include "app/Program.h"
 #include "app/TForm1.h"
-#include "errors/ErrorBox.h"
+#include "common/Application.h"
 #include "map/BmpFile.h"
 #include "map/TForm2.h"
 #include "places/Globals.h"

@@ -1,8 +1,9 @@
 #include "map/TForm2.h"
 
-#include "assets/fonts/LayoutFont.h"
+#include "common/Application.h"
 #include "common/Colours.h"
-#include "errors/ErrorBox.h"
+#include "common/ErrorBox.h"
+#include "common/LayoutFont.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
 #include "places/Loaders.h"

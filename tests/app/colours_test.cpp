@@ -4,7 +4,7 @@
 #include "app/TForm1.h"
 #include "app/TListBox.h"
 #include "common/Colours.h"
-#include "errors/ErrorBox.h"
+#include "common/ErrorBox.h"
 #include "map/TForm2.h"
 #include "support/data_folder.h"
 #include "support/modal.h"

@@ -7,8 +7,6 @@
 
 class QWidget;
 
-inline constexpr const char* kApplicationTitle = "Talvane";
-
 // Adds the closing full stop unless the text already ends in "." or in a
 // character that sorts before it (")", "!", a blank ...).
 QString WithFullStop(const QString& message);

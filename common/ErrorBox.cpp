@@ -1,5 +1,6 @@
-#include "errors/ErrorBox.h"
+#include "common/ErrorBox.h"
 
+#include "common/Application.h"
 #include "common/Colours.h"
 
 #include <QApplication>
