@@ -33,7 +33,7 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
 // 1.005 (not exact in binary) shows "1.01" and 0.125 shows "0.13".
 // A value that rounds to zero shows "0.00" without a minus sign. The value
 // is taken to the route arithmetic's 64-bit significand first (a no-op where
-// long double is the x87 type).
+// long double is the x87 type), and must be finite.
 std::string FormatTwoDecimals(long double value, std::string_view decimalSeparator);
 
 }  // namespace talvane::route
