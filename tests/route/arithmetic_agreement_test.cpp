@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "route/crosscheck.h"
+#include "crosscheck.h"
 #include "support/worked_routes.h"
 
 namespace talvane::route::crosscheck {
