@@ -148,17 +148,14 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
 
     const Extended metres =
         StoredDistance<Arith>(static_cast<Extended>(toX) - fromX, static_cast<Extended>(toZ) - fromZ);
-    result.metres = static_cast<double>(metres);
     result.kilometresText = FormatTwoDecimals<Arith>(metres / metresPerKilometre, decimalSeparator);
 
     const Extended feet = Arith::StoredAsDouble(metres * Arith::FeetPerMetre());
-    result.feet = static_cast<double>(feet);
     result.milesText = FormatTwoDecimals<Arith>(feet / feetPerMile, decimalSeparator);
 
     // Cruise speed as the game states it, not 1100/3: the two differ in the
     // last bits, and that moves some second counts.
     const Extended seconds = Arith::StoredAsDouble(feet / Arith::FeetPerSecond());
-    result.seconds = static_cast<double>(seconds);
 
     const std::int32_t hours = Arith::TruncToInt32(seconds / secondsPerHour);
     const Extended afterHours = seconds - secondsPerHour * hours;
@@ -166,15 +163,12 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
     // Rounded half to even; a remainder of 59.5 or more therefore reads
     // "60 sec." rather than carrying into the minutes.
     const std::int64_t secondsPart = Arith::TruncToInt64(Arith::RoundHalfEven(afterHours - secondsPerMinute * minutes));
-    result.hours = hours;
-    result.minutes = minutes;
-    result.secondsPart = secondsPart;
 
     // The total is summed in a double, exactly as the three parts are shown.
     double total = 3600.0 * hours;
     total += 60.0 * minutes;
     total += static_cast<double>(secondsPart);
-    result.totalSeconds = Arith::TruncToInt64(static_cast<Extended>(std::rint(total)));
+    const std::int64_t totalSeconds = Arith::TruncToInt64(static_cast<Extended>(std::rint(total)));
 
     result.timeText.reserve(40);
     detail::AppendInteger(result.timeText, hours);
@@ -183,7 +177,7 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
     result.timeText += " min. ";
     detail::AppendInteger(result.timeText, secondsPart);
     result.timeText += " sec.";
-    detail::AppendInteger(result.totalSecondsText, result.totalSeconds);
+    detail::AppendInteger(result.totalSecondsText, totalSeconds);
     return result;
 }
 

@@ -44,13 +44,8 @@ TEST(ComputeFlightTime, WorkedRoutesWithPointAndComma)
 TEST(ComputeFlightTime, HalfSecondTimesExposeEveryRoundingStep)
 {
     for (const worked::HalfSecond& h : worked::kHalfSeconds) {
-        const worked::Flight& f = h.flight;
-        const FlightTime result = ComputeFlightTime(f.fromX, f.fromZ, f.toX, f.toZ);
-        EXPECT_EQ(result.seconds, h.seconds);
-        EXPECT_EQ(result.timeText, f.time);
-        EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
-        EXPECT_EQ(result.kilometresText, f.kilometres);
-        EXPECT_EQ(result.milesText, f.miles);
+        const worked::Flight both[] = {h.flight, h.across};
+        ExpectRoutes(both, ".");
     }
 }
 
