@@ -7,9 +7,7 @@
 
 namespace {
 
-// The program carries the faces as ready pixels made from the committed
-// PNGs at build time; what it shows must be those pictures exactly, as Qt
-// would have loaded them.
+// The program's resources hold the committed pictures, unchanged.
 TEST(CompassFace, BuiltInPicturesAreThePngsPixels)
 {
     const struct {
@@ -96,6 +94,25 @@ TEST(CompassFace, DialIsCentredWhereTheNeedlePivots)
             EXPECT_NEAR(inside.blue(), dial.blue(), 12);
         }
     }
+}
+
+// What the control paints is the drawing for its screen's density, pixel for
+// pixel: at scale 2 the double-size drawing rather than the other enlarged.
+// test_compass runs this at scale 1, test_compass_2x at scale 2.
+TEST(TCompassFace, PaintsTheDrawingForItsScreen)
+{
+    TCompassFace face;
+    EXPECT_EQ(face.sizeHint(), QSize(kCompassFaceWidth, kCompassFaceHeight));
+    face.resize(face.sizeHint());
+    const qreal ratio = face.devicePixelRatioF();
+    SCOPED_TRACE(::testing::Message() << "ratio " << ratio);
+    const QString png = ratio > 1.0 ? QStringLiteral("compass_face@2x.png") : QStringLiteral("compass_face.png");
+    const QImage expected =
+        QImage(QStringLiteral(TALVANE_ASSETS_DIR "/") + png, "png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    const QImage shown = face.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
 }
 
 }  // namespace

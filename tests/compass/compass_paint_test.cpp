@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -298,8 +297,7 @@ TEST(TCompassPaint, FaceShowsThroughAndOldNeedleIsErased)
 {
     QWidget window;
     window.setFixedSize(kCompassFaceWidth, kCompassFaceHeight);
-    auto* image2 = new QLabel(&window);
-    image2->setPixmap(LoadCompassFace());
+    auto* image2 = new TCompassFace(&window);
     image2->setGeometry(0, 0, kCompassFaceWidth, kCompassFaceHeight);
     auto* compass = new TCompass(&window);
     compass->move(63, 63);
