@@ -1,7 +1,11 @@
 #include "compass/CompassFace.h"
 #include "compass_test_util.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 
 #include <cmath>
 
@@ -96,23 +100,39 @@ TEST(CompassFace, DialIsCentredWhereTheNeedlePivots)
     }
 }
 
-// What the control paints is the drawing for its screen's density, pixel for
-// pixel: at scale 2 the double-size drawing rather than the other enlarged.
-// test_compass runs this at scale 1, test_compass_2x at scale 2.
-TEST(TCompassFace, PaintsTheDrawingForItsScreen)
+// What the control paints is the drawing for the density of the screen it
+// is on, pixel for pixel, and it follows its window from screen to screen:
+// at scale 2 the double-size drawing, not the other one enlarged.
+// test_compass has one screen at scale 1, test_compass_2x one at 2 and
+// test_compass_two_screens one of each (two_screens.json).
+TEST(TCompassFace, PaintsTheDrawingForTheScreenItIsOn)
 {
-    TCompassFace face;
-    EXPECT_EQ(face.sizeHint(), QSize(kCompassFaceWidth, kCompassFaceHeight));
-    face.resize(face.sizeHint());
-    const qreal ratio = face.devicePixelRatioF();
-    SCOPED_TRACE(::testing::Message() << "ratio " << ratio);
-    const QString png = ratio > 1.0 ? QStringLiteral("compass_face@2x.png") : QStringLiteral("compass_face.png");
-    const QImage expected =
-        QImage(QStringLiteral(TALVANE_ASSETS_DIR "/") + png, "png").convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull());
-    const QImage shown = face.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), expected.size());
-    EXPECT_TRUE(shown == expected);
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIsSet("TALVANE_TEST_SCREENS"))
+        ASSERT_EQ(screens.size(), qEnvironmentVariableIntValue("TALVANE_TEST_SCREENS"));
+    screens += screens.first();  // and back again
+    QWidget window;
+    auto* face = new TCompassFace(&window);
+    face->adjustSize();
+    EXPECT_EQ(face->size(), QSize(kCompassFaceWidth, kCompassFaceHeight));
+    window.resize(face->size());
+    for (QScreen* screen : screens) {
+        window.hide();
+        window.setScreen(screen);
+        window.move(screen->geometry().topLeft());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const qreal ratio = face->devicePixelRatioF();
+        SCOPED_TRACE(::testing::Message() << screen->name().toStdString() << ", ratio " << ratio);
+        ASSERT_EQ(ratio, screen->devicePixelRatio());
+        const QString png = ratio > 1.0 ? QStringLiteral("compass_face@2x.png") : QStringLiteral("compass_face.png");
+        const QImage expected =
+            QImage(QStringLiteral(TALVANE_ASSETS_DIR "/") + png, "png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+        const QImage shown = face->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
+    }
 }
 
 }  // namespace
