@@ -93,9 +93,8 @@ void TForm1::BuildLayout()
         return l;
     };
 
-    Image2 = new QLabel(this);
+    Image2 = new TCompassFace(this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(LoadCompassFace());
     Image2->move(0, 0);
     Image2->adjustSize();  // sized to its picture
 
