@@ -4,6 +4,7 @@
 #include "assets/fonts/LayoutFont.h"
 #include "compass/TCompass.h"
 #include "errors/ErrorBox.h"
+#include "fileaccess/FileAccess.h"
 #include "places/CityNames.h"
 #include "places/Loaders.h"
 #include "route/typed_position.h"
@@ -220,7 +221,7 @@ void TForm1::FormCreate()
     g_.BridgeCount = 0;
     g_.Airfields.fill(TAirfieldRec{});
     g_.AirfieldCount = 0;
-    g_.DataDir = CurrentDataDir();
+    g_.DataDir = CurrentDirectory();
     LoadBridges(g_);
     LoadAirfields(g_);
     LoadCities(g_);

@@ -39,9 +39,6 @@ public:
     int32_t PickPixelX = 0;
     int32_t PickPixelZ = 0;
 
-    // Whether the picture waits to be read when the window is first shown.
-    bool MapPending() const { return mapPending_; }
-
     void FormCreate();
     void DrawAirfields();
     void FormClose();
@@ -64,6 +61,7 @@ private:
     void ReadMap();
 
     Globals& g_;
+    // Whether the picture waits to be read when the window is first shown.
     bool mapPending_ = false;
     bool scrollPlaced_ = false;
 };
