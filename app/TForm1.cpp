@@ -6,6 +6,7 @@
 #include "common/ErrorBox.h"
 #include "common/LayoutFont.h"
 #include "compass/TCompass.h"
+#include "fileaccess/FileAccess.h"
 #include "places/CityNames.h"
 #include "places/Loaders.h"
 #include "route/typed_position.h"
@@ -202,7 +203,7 @@ void TForm1::FormCreate()
     g_.BridgeCount = 0;
     g_.Airfields.fill(TAirfieldRec{});
     g_.AirfieldCount = 0;
-    g_.DataDir = CurrentDataDir();
+    g_.DataDir = CurrentDirectory();
     LoadBridges(g_);
     LoadAirfields(g_);
     LoadCities(g_);

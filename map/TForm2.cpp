@@ -4,9 +4,9 @@
 #include "common/Colours.h"
 #include "common/ErrorBox.h"
 #include "common/LayoutFont.h"
+#include "fileaccess/FileAccess.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
-#include "places/Loaders.h"
 #include "places/MapCoords.h"
 
 #include <QCloseEvent>
@@ -174,7 +174,7 @@ void TForm2::FormCreate()
         mapPending_ = true;
 }
 
-std::string TForm2::MapPath() const { return DataFilePath(g_.DataDir, "ColorMap.bmp"); }
+std::string TForm2::MapPath() const { return JoinPath(g_.DataDir, "ColorMap.bmp"); }
 
 void TForm2::ReadMap()
 {

@@ -40,9 +40,6 @@ public:
     int32_t PickPixelX = 0;
     int32_t PickPixelZ = 0;
 
-    // Whether the picture waits to be read when the window is first shown.
-    bool MapPending() const { return mapPending_; }
-
     void FormCreate();
     void DrawAirfields();
     void FormClose();
@@ -69,6 +66,7 @@ private:
     void ReadMap();
 
     Globals& g_;
+    // Whether the picture waits to be read when the window is first shown.
     bool mapPending_ = false;
     bool scrollPlaced_ = false;
 };
