@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of Talvane beside the minimal Qt window
-# (bench/minimal_window.cpp), seen from outside: both run under one Xvfb
+# (bench/MinimalWindow.cpp), seen from outside: both run under one Xvfb
 # server, their runs interleaved so that load on the machine hits both, and
 # the medians are compared.
 #
@@ -13,7 +13,7 @@
 # session bus. JOBS: compilers at once (scripts/lib/common.sh).
 #
 # Start-up is the time from spawning the process to the X server's MapNotify
-# for the window with the program's title (bench/startup_probe.cpp: no
+# for the window with the program's title (bench/StartupProbe.cpp: no
 # polling, the same clock for every program). Peak memory is the child's
 # ru_maxrss from wait4 once it has exited, the figure GNU time's %M prints;
 # each program is left SETTLE_MS after mapping, then closed through
