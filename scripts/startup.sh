@@ -44,8 +44,8 @@ cmake --build "$build" -j"$jobs" --target talvane minimal_window minimal_label_w
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 
-# An X server of its own and no window manager, as the figures in
-# docs/performance.md were taken.
+# An X server of its own and no window manager, as docs/performance.md
+# describes.
 harness_begin
 work="$harness_work"
 harness_start_x
