@@ -51,8 +51,15 @@ void TForm1::BuildLayout()
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     resize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
-    setFont(WindowFont(false));
+    // A line edit lays its text out in the application's font before it
+    // takes its own, which would open the desktop's default face for
+    // nothing, at a cost in start-up time and memory that scripts/startup.sh
+    // shows. With the application's font set to the controls' face while
+    // they are built, only the bundled faces are opened.
     const QFont controlFont = WindowFont(true);
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(controlFont);
+    setFont(controlFont);
 
     auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
@@ -174,6 +181,9 @@ void TForm1::BuildLayout()
     }
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
+
+    setFont(WindowFont(false));
+    QApplication::setFont(applicationFont);
 
     FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
 }

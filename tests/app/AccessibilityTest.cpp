@@ -24,7 +24,6 @@ TEST(Accessibility, EveryControlHasTheNameOfItsLabel)
     DataFolder folder;
     Globals g;
     TForm1 form(g);
-    QCoreApplication::processEvents();  // names are given once the event loop runs
     const struct {
         QWidget* w;
         const char* name;
@@ -47,6 +46,7 @@ TEST(Accessibility, EveryControlHasTheNameOfItsLabel)
         {form.ClearButton, "Clear", QAccessible::Button},
         {form.CloseButton, "Close", QAccessible::Button},
         {form.Button1, "Select From Map", QAccessible::Button},
+        {form.Image2, "", QAccessible::Graphic},
     };
     for (const auto& c : controls) {
         EXPECT_EQ(Text(c.w, QAccessible::Name), c.name) << c.w->objectName().toStdString();
