@@ -50,9 +50,7 @@ step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
 need_amd64_debian
 
 step "what the build needs"
-need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip \
-  qt6-base-dev qt6-base-dev-tools googletest
+need_packages $(build_packages windows)
 # The checks from outside drive the program with the tools of their list
 # (stage_tools windows). Where they cannot be had, the rest still runs and
 # the stage ends as skipped, saying why.
