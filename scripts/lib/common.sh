@@ -57,8 +57,14 @@ can_be_root() {
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
 }
+# Talvane's scripts take turns with apt (scripts/test.sh runs some at once):
+# installing waits for another's lock (DPkg::Lock::Timeout), but apt-get
+# update gives up at once where another holds the lists. The lock is the
+# system's own, as apt's are: a Debian tree of scripts/in-debian.sh, which
+# shares this machine's /tmp, has its own.
 apt_get() {
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+  as_root flock /var/lib/apt/talvane.lock \
+    env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 # installed <package>: whether dpkg has it installed.
