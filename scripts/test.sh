@@ -55,7 +55,15 @@ fi
 passed=() failed=() skipped=()
 took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+declare -A early_pid=()
+finish() {
+  local name
+  for name in "${!early_pid[@]}"; do
+    [ -f "$log.$name.status" ] || kill -- -"${early_pid[$name]}" 2>/dev/null || true
+  done
+  rm -f "$log" "$log".*
+}
+trap finish EXIT
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
@@ -107,6 +115,48 @@ prepare() {
   return "$status"
 }
 prepare setup "$root/scripts/install-deps.sh"
+
+# Two things are made once and kept in ~/.cache/talvane, and take long
+# where they are not there yet: Qt for Windows, a long compile nothing else
+# needs until the windows stage, and the Debian 13 tree, mostly downloads
+# and dpkg. Both start now, in the background at low priority, in what the
+# stages before theirs leave of the machine; the stage that needs one waits
+# for it and shows its output. Where it failed or skipped, so does that
+# stage, with its reason, rather than making it again on the stage's time;
+# where it passed, the stage does its own work as ever, finding it made.
+# early <name> <niceness> <command...>: its output in $log.<name>, its exit
+# status in $log.<name>.status once it ends; a session of its own, ended
+# with test.sh. Where the kernel groups the processes of each session
+# (autogroup), a session shares the processors with the others by its
+# group's niceness, not its processes': the group is given it too.
+early() {
+  local name=$1 niceness=$2
+  shift 2
+  setsid nice -n "$niceness" bash -c \
+    '{ echo "$1" >/proc/self/autogroup; } 2>/dev/null; "${@:2}"; echo $? >"$0"' \
+    "$log.$name.status" "$niceness" "$@" </dev/null >"$log.$name" 2>&1 &
+  early_pid[$name]=$!
+  echo "test.sh: started in the background: $name"
+}
+# await <name>: waits for what early started, prints its output and returns
+# its exit status (1 where it ended without one). A stage runs in a
+# subshell, which cannot wait for the main shell's jobs: it looks.
+await() {
+  local pid=${early_pid[$1]:-} started=$SECONDS status
+  [ -n "$pid" ] || return 0
+  echo "test.sh: waiting for $1, started in the background"
+  while [ ! -f "$log.$1.status" ] && kill -0 "$pid" 2>/dev/null; do sleep 2; done
+  sed 's/^/  | /' "$log.$1"
+  status="$(cat "$log.$1.status" 2>/dev/null)" || true
+  echo "test.sh: $1 ended (exit ${status:-unknown: it was ended}) after $(took "$started") of waiting"
+  [ "$status" = 0 ] || { [ "$status" = 77 ] && return 77; echo "test.sh: $1 failed, above"; return 1; }
+}
+if selected windows; then
+  early windows-dependencies 19 "$root/scripts/cross-windows.sh" --dependencies-only
+fi
+if selected debian-13; then
+  early debian-13-tree 10 "$root/scripts/in-debian.sh" 13 --prepare
+fi
 # The everyday build serves the ctest and desktop stages alike; a build
 # folder left from before is built on, not started afresh.
 built=0
@@ -147,6 +197,7 @@ run_stage_wayland() { need_build && "$root/tests/outside/desktop_test.sh" --wayl
 run_stage_package() { "$root/tests/outside/deb_test.sh"; }
 run_stage_debian-13() {
   local debs given=()
+  await debian-13-tree || return
   selected package || "$root/scripts/package-deb.sh"
   debs=("$root"/build-deb/talvane_*_amd64.deb)
   [ -f "${debs[0]}" ] && given=(--deb "${debs[0]}")
@@ -160,7 +211,10 @@ run_stage_sanitizers() {
   run_ctest sanitizers "$root/build-asan"
 }
 # Skips itself where MinGW-w64 or wine cannot be installed.
-run_stage_windows() { "$root/scripts/cross-windows.sh" "$root/build-win64"; }
+run_stage_windows() {
+  await windows-dependencies || return
+  "$root/scripts/cross-windows.sh" "$root/build-win64"
+}
 run_stage_reproducible() { "$root/scripts/reproduce.sh" deb windows; }
 run_stage_hidden-tools() { "$root/tests/support/hidden_tools_test.sh" desktop wayland package; }
 
