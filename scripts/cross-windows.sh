@@ -91,7 +91,7 @@ tests=ON
 [ -z "$package_only" ] || tests=OFF
 (cd "$root" && cmake --preset windows -B "$build" -DTALVANE_BUILD_TESTS="$tests" \
   -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" -DCMAKE_PREFIX_PATH="$qt;$gtest" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)") \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/support/wine_run.sh") \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 grep -E 'Route arithmetic' "$build/configure.log" || true
 nice cmake --build "$build" -j"$jobs"
