@@ -36,8 +36,8 @@ can_be_root || skip "adding the arm64 architecture to apt needs root or password
 
 # ---- host tools -------------------------------------------------------------
 step "host tools"
-need_packages g++-aarch64-linux-gnu qemu-user xvfb xdotool x11-utils openbox imagemagick \
-  qt6-base-dev qt6-base-dev-tools cmake dpkg-dev
+need_packages $(build_packages arm64) $(stage_packages arm64)
+harness_need_stage arm64
 
 # ---- the arm64 sysroot ------------------------------------------------------
 # What the toolchain brings itself (C library, libstdc++, their headers) is
