@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 // Prints why, then aborts: a broken invariant is as much a finding as a crash.
-[[noreturn]] inline void Fail(const char* what)
+[[noreturn]] inline void FuzzFail(const char* what)
 {
     std::fprintf(stderr, "\n*** invariant broken: %s\n", what);
     std::abort();
@@ -21,7 +21,7 @@
 #define FUZZ_REQUIRE(cond)                                                                                             \
     do {                                                                                                               \
         if (!(cond))                                                                                                   \
-            ::fuzz::Fail(#cond);                                                                                       \
+            FuzzFail(#cond);                                                                                           \
     } while (0)
 
 // One folder per process, in memory where the machine has /dev/shm, so that
@@ -46,7 +46,7 @@ private:
                                : std::filesystem::temp_directory_path().string();
         std::string pattern = base + "/talvane-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
-            Fail("cannot create a scratch folder");
+            FuzzFail("cannot create a scratch folder");
         path_ = pattern;
     }
     ~ScratchDir()
@@ -63,13 +63,13 @@ inline std::string WriteInput(const char* name, const uint8_t* data, std::size_t
     const std::string path = ScratchDir::Path() + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        Fail("cannot write the input file");
+        FuzzFail("cannot write the input file");
     auto put = [fd](const void* p, std::size_t n) {
         const char* c = static_cast<const char*>(p);
         while (n > 0) {
             const ssize_t w = ::write(fd, c, n);
             if (w <= 0)
-                Fail("short write of the input file");
+                FuzzFail("short write of the input file");
             c += w;
             n -= std::size_t(w);
         }
