@@ -463,6 +463,9 @@ def breeze_dark(config):
     scheme's colours into kdeglobals."""
     with open(BREEZE_DARK) as scheme, open(os.path.join(config, "kdeglobals"), "w") as f:
         f.write(scheme.read() + "\n[General]\nColorScheme=BreezeDark\n\n[KDE]\nwidgetStyle=Breeze\n")
+    # Breeze draws a scroll bar's arrows only where its settings ask for them.
+    with open(os.path.join(config, "breezerc"), "w") as f:
+        f.write("[Style]\nScrollBarAddLineButtons=1\nScrollBarSubLineButtons=1\n")
 
 
 # (name, Qt's platform theme, what it needs installed, what writes its
