@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Placement.h"
-#include "errors/ErrorBox.h"
+#include "common/ErrorBox.h"
 
 #include <QScreen>
 

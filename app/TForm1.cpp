@@ -1,9 +1,12 @@
 #include "app/TForm1.h"
 
 #include "app/TListBox.h"
-#include "assets/fonts/LayoutFont.h"
+#include "common/Application.h"
+#include "common/Colours.h"
+#include "common/ErrorBox.h"
+#include "common/LayoutFont.h"
 #include "compass/TCompass.h"
-#include "errors/ErrorBox.h"
+#include "fileaccess/FileAccess.h"
 #include "places/CityNames.h"
 #include "places/Loaders.h"
 #include "route/typed_position.h"
@@ -13,20 +16,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <iterator>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
 constexpr int kClientWidth = 771;  // 779 x 635 outside, less a usual frame and title bar
 constexpr int kClientHeight = 608;
 constexpr int kListItemHeight = 13;
-const QColor kSilver(192, 192, 192);
-
 QFont WindowFont(bool bold) { return LayoutFont(11, bold); }
 
 // Place names are held as UTF-8 (places/Globals.h). Characters the window's
@@ -51,19 +50,9 @@ void TForm1::BuildLayout()
 {
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     resize(kClientWidth, kClientHeight);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kSilver);
-    setPalette(pal);
     setAutoFillBackground(true);
-    // Every control is given the bold face, but a line edit lays out its
-    // text once in the application's font and once in its parent's before
-    // it gets its own: with both set to the bold face while the controls are
-    // built, no other face is ever opened. The window takes its own font
-    // once they all have theirs.
+    setFont(WindowFont(false));
     const QFont controlFont = WindowFont(true);
-    const QFont applicationFont = QApplication::font();
-    QApplication::setFont(controlFont);
-    setFont(controlFont);
 
     auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
@@ -105,9 +94,8 @@ void TForm1::BuildLayout()
         return l;
     };
 
-    Image2 = new QLabel(this);
+    Image2 = new TCompassFace(this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(LoadCompassFace());
     Image2->move(0, 0);
     Image2->adjustSize();  // sized to its picture
 
@@ -136,9 +124,6 @@ void TForm1::BuildLayout()
     Label9 = label("Label9", 328, 367, 53, 13, "To Pos Z");
     HeadingLabel = fixedLabel("HeadingLabel", 183, 400, 48, 21, "");
     HeadingLabel->setAutoFillBackground(true);
-    QPalette white = HeadingLabel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    HeadingLabel->setPalette(white);
     Label10 = label("Label10", 661, 16, 32, 13, "Cities");
     Label11 = label("Label11", 8, 484, 135, 13, "Flight Time @ 250 MPH");
     Label12 = label("Label12", 8, 528, 113, 13, "Kormund Time");
@@ -183,22 +168,20 @@ void TForm1::BuildLayout()
                    {Label10, CityListBox},  {Label2, FromXEdit}, {Label7, FromZEdit},        {Label8, ToXEdit},
                    {Label9, ToZEdit},       {Label11, MPHEdit},  {Label12, KormundTimeEdit}, {Label14, MilesEdit},
                    {Label15, KilometerEdit}};
-    for (const auto& b : buddies)
+    for (const auto& b : buddies) {
         b.label->setBuddy(b.field);
-    // Named once the event loop runs, as the compass is, so that showing the
-    // window does not wait for the screen-reader bridge.
-    QMetaObject::invokeMethod(
-        this,
-        [fields = std::vector(std::begin(buddies), std::end(buddies))] {
-            for (const auto& b : fields)
-                b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
-        },
-        Qt::QueuedConnection);
+        b.field->setAccessibleName(b.label->text().remove(QLatin1Char(':')).trimmed());
+    }
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
 
-    setFont(WindowFont(false));
-    QApplication::setFont(applicationFont);
+    FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
+}
+
+void TForm1::ApplyColours(const LayoutColours& colours)
+{
+    setPalette(colours.window);
+    HeadingLabel->setPalette(colours.box);
 }
 
 void TForm1::ConnectHandlers()
@@ -220,7 +203,7 @@ void TForm1::FormCreate()
     g_.BridgeCount = 0;
     g_.Airfields.fill(TAirfieldRec{});
     g_.AirfieldCount = 0;
-    g_.DataDir = CurrentDataDir();
+    g_.DataDir = CurrentDirectory();
     LoadBridges(g_);
     LoadAirfields(g_);
     LoadCities(g_);
@@ -330,9 +313,7 @@ void TForm1::TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coor
         return;
     case TypedPositionStatus::InvalidCharacter: {
         const auto message = talvane::route::kInvalidNumericalFormat;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                        QString::fromLatin1(message.data(), qsizetype(message.size())), QMessageBox::Ok, this);
-        box.exec();
+        ShowMessageBox(this, QStringLiteral("Error"), QString::fromLatin1(message.data(), qsizetype(message.size())));
         field->clear();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct LayoutColours;
 class QFocusEvent;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,10 @@ public:
     void SetMapWindow(QWidget* mapWindow) { mapWindow_ = mapWindow; }
 
     Globals& globals() { return g_; }
+
+    // The window and its controls in these colours; the window follows the
+    // desktop's as they change.
+    void ApplyColours(const LayoutColours& colours);
 
 protected:
     // The position fields' focus-out, which knows why the focus went.

@@ -1,5 +1,5 @@
 #include "app/Program.h"
-#include "errors/ErrorBox.h"
+#include "common/Application.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     // name to every window title, and the titles are exactly as laid out.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     // Lets the desktop match the window to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.talvane.Talvane"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 
     Program program;
     program.Show();

@@ -6,7 +6,7 @@
 
 #include "app/Program.h"
 #include "app/TForm1.h"
-#include "errors/ErrorBox.h"
+#include "common/Application.h"
 #include "map/BmpFile.h"
 #include "map/TForm2.h"
 #include "places/Globals.h"
@@ -120,7 +120,7 @@ void BM_BothWindows(benchmark::State& state)
 {
     for (auto _ : state) {
         auto program = std::make_unique<Program>();
-        benchmark::DoNotOptimize(program->form2().MapPending());
+        benchmark::DoNotOptimize(program->form2().MapBitmap.isNull());
         program.reset();
     }
 }
@@ -207,7 +207,7 @@ void BM_MapWindow(benchmark::State& state)
     TForm1& form1 = SharedMainWindow();
     for (auto _ : state) {
         TForm2 form2(form1.globals());
-        benchmark::DoNotOptimize(form2.MapPending());
+        benchmark::DoNotOptimize(form2.MapBitmap.isNull());
     }
 }
 BENCHMARK(BM_MapWindow)->Unit(benchmark::kMillisecond);
@@ -271,7 +271,7 @@ void MapShown(benchmark::State& state, bool again)
         ShowAtOnce(*form2);
         benchmark::DoNotOptimize(form2->MapBitmap.constBits());
         state.PauseTiming();
-        if (form2->MapPending() || form2->MapBitmap.isNull())
+        if (form2->MapBitmap.isNull())
             state.SkipWithError("the map was not read");
         form2.reset();
         state.ResumeTiming();
@@ -559,8 +559,9 @@ int main(int argc, char** argv)
     fs::current_path(g_sampleCopy);
     BuildOnceWithoutBoxes("Building both windows", [] {
         Program program;
-        if (!program.form2().MapPending())
-            Fail("the map picture did not pass its check");
+        // Passed its check with no box, so read only when first shown.
+        if (!program.form2().MapBitmap.isNull())
+            Fail("the map picture was read at start-up, not when the map window first shows");
     });
 
     benchmark::Initialize(&argc, argv);

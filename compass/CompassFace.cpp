@@ -1,23 +1,41 @@
 #include "compass/CompassFace.h"
 
-#include "compass/FacePixels.h"
+#include <QImageReader>
+#include <QPainter>
 
-#include <QGuiApplication>
-#include <QImage>
+// Outside any namespace, as Q_INIT_RESOURCE requires. A static library's
+// resources register only when called for.
+static void InitCompassResources() { Q_INIT_RESOURCE(compass); }
 
 QPixmap LoadCompassFace(qreal devicePixelRatio)
 {
-    // Picked by hand rather than left to QPixmap, which only looks for
-    // "@2x" files when loaded through QIcon.
+    InitCompassResources();
     const bool dense = devicePixelRatio > 1.0;
-    const int scale = dense ? 2 : 1;
-    const int width = kCompassFaceWidth * scale;
-    // The pixels stay where the program keeps them: a read-only image
-    // shares them with the pixmap, which copies them only if written to.
-    QImage face(dense ? kCompassFacePixels2x : kCompassFacePixels, width, kCompassFaceHeight * scale, width * 4,
-                QImage::Format_RGB32);
-    face.setDevicePixelRatio(scale);
-    return QPixmap::fromImage(face);
+    QImageReader reader(
+        dense ? QStringLiteral(":/compass/compass_face@2x.png") : QStringLiteral(":/compass/compass_face.png"), "png");
+    // Qt's own PNG reader, without loading every image-format plugin first
+    // to ask whether one of them reads PNG better.
+    reader.setAutoDetectImageFormat(false);
+    QPixmap face = QPixmap::fromImage(reader.read());
+    face.setDevicePixelRatio(dense ? 2 : 1);
+    return face;
 }
 
-QPixmap LoadCompassFace() { return LoadCompassFace(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0); }
+TCompassFace::TCompassFace(QWidget* parent) : QLabel(parent)
+{
+    // The label holds the face at one scale: it gives the label its size
+    // and makes it a picture to a screen reader.
+    setPixmap(LoadCompassFace(1.0));
+}
+
+void TCompassFace::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (devicePixelRatioF() <= 1.0) {
+        painter.drawPixmap(0, 0, pixmap());
+        return;
+    }
+    if (dense_.isNull())
+        dense_ = LoadCompassFace(devicePixelRatioF());
+    painter.drawPixmap(0, 0, dense_);
+}

@@ -1,7 +1,10 @@
 #pragma once
-// The instrument face the compass needle is drawn over. The picture is made
-// by tools/make_compass_face and built into the program as a resource.
+// The instrument face the compass needle is drawn over, drawn by
+// tools/make_compass_face at one and at two device pixels a pixel.
+#include <QLabel>
 #include <QPixmap>
+
+class QPaintEvent;
 
 // Picture as sized for the main window: 311×308 device-independent pixels,
 // centre of the dial at (155,155).
@@ -12,5 +15,18 @@ inline constexpr int kCompassFaceHeight = 308;
 // used for anything denser than 1 so it is scaled down, never blown up.
 QPixmap LoadCompassFace(qreal devicePixelRatio);
 
-// The face for the application's primary screen.
-QPixmap LoadCompassFace();
+// A label showing the face, sized to it. Each paint takes the drawing for
+// the density of the screen it is painted on, so a window moved to another
+// screen gets that screen's.
+class TCompassFace : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TCompassFace(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap dense_;  // loaded on the first paint that needs it
+};

@@ -17,7 +17,7 @@ constexpr int kMargin = 4;
 // cap keeps the stroker away from sizes where it loses precision or time.
 constexpr int kMaxPenWidth = 1 << 16;
 
-int saturate(qint64 v)
+int Saturate(qint64 v)
 {
     constexpr qint64 lo = std::numeric_limits<int>::min();
     constexpr qint64 hi = std::numeric_limits<int>::max();
@@ -35,7 +35,7 @@ struct SinCos {
 // instead of 41. By Niven's theorem the only whole-degree angles with a
 // rational sine or cosine are the multiples of 30° and 90°, and only there
 // can L·sin a be whole, so giving those values exactly is enough.
-SinCos sinCosDegrees(int degrees)
+SinCos SinCosDegrees(int degrees)
 {
     constexpr long double kPi = 3.141592653589793238462643383279502884L;
     const int d = (degrees % 360 + 360) % 360;  // keeps huge headings accurate
@@ -72,9 +72,9 @@ SinCos sinCosDegrees(int degrees)
     }
 }
 
-qint64 truncated(long double v) { return qint64(std::trunc(v)); }
+qint64 Truncated(long double v) { return qint64(std::trunc(v)); }
 
-int penWidth(int requested)
+int PenWidth(int requested)
 {
     // Qt reads width 0 as a one-pixel cosmetic pen anyway; a negative width
     // is undefined for QPen, so it gets the same thinnest line.
@@ -83,7 +83,7 @@ int penWidth(int requested)
 
 }  // namespace
 
-CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth)
+CompassGeometry ComputeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth)
 {
     const qint64 w = width;
     const qint64 h = height;
@@ -91,19 +91,19 @@ CompassGeometry computeCompassGeometry(int width, int height, int heading, int n
     // The inset comes from the width alone and serves both axes, so a
     // control that is not square gets a circle squashed to match.
     const qint64 inset = kMargin + (w - 2 * kMargin - centerCircleWidth) / 2;  // C++ truncates toward zero
-    const QPoint topLeft(saturate(inset), saturate(inset));
-    const QPoint bottomRight(saturate(w - inset - 1), saturate(h - inset - 1));
+    const QPoint topLeft(Saturate(inset), Saturate(inset));
+    const QPoint bottomRight(Saturate(w - inset - 1), Saturate(h - inset - 1));
 
-    const SinCos sc = sinCosDegrees(heading);
-    const qint64 sx = truncated(needleLength * sc.sin);
-    const qint64 cy = truncated(needleLength * sc.cos);
-    const qint64 ex = truncated(w / 2.0L + sx);
-    const qint64 ey = h - truncated(h / 2.0L + cy);
+    const SinCos sc = SinCosDegrees(heading);
+    const qint64 sx = Truncated(needleLength * sc.sin);
+    const qint64 cy = Truncated(needleLength * sc.cos);
+    const qint64 ex = Truncated(w / 2.0L + sx);
+    const qint64 ey = h - Truncated(h / 2.0L + cy);
 
     CompassGeometry g;
     g.circle = QRect(topLeft, bottomRight);
     g.start = QPoint(width / 2, height / 2);
-    g.end = QPoint(saturate(ex), saturate(ey));
+    g.end = QPoint(Saturate(ex), Saturate(ey));
     return g;
 }
 
@@ -113,18 +113,8 @@ TCompass::TCompass(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     resize(184, 184);
-    // Named once the event loop runs, after the window is on screen: the
-    // first name given in the program starts Qt's screen-reader bridge, a
-    // round trip to the session bus that showing the window need not wait
-    // for. Nothing can ask for the name before then.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            named_ = true;
-            setAccessibleName(tr("Compass"));
-            describeHeading();
-        },
-        Qt::QueuedConnection);
+    setAccessibleName(tr("Compass"));
+    DescribeHeading();
 }
 
 template <class T> void TCompass::Assign(T& field, const T& value)
@@ -141,7 +131,7 @@ void TCompass::setHeading(int value)
     // Repainted even when unchanged: callers use a fresh assignment to
     // force the needle back after something drew over the control.
     heading_ = value;
-    describeHeading();
+    DescribeHeading();
     Invalidate();
 }
 
@@ -163,28 +153,18 @@ void TCompass::setCenterCircleWidth(int value) { Assign(centerCircleWidth_, valu
 void TCompass::setCenterCircleColor(const QColor& value) { Assign(centerCircleColor_, value); }
 void TCompass::setNeedleColor(const QColor& value) { Assign(needleColor_, value); }
 
-CompassGeometry TCompass::geometryForPaint() const
-{
-    return computeCompassGeometry(width(), height(), heading_, needleLength_, centerCircleWidth_);
-}
-
 void TCompass::Invalidate()
 {
-    ++repaintRequests_;
     // The control is not opaque, so Qt repaints what lies beneath the dirty
     // area first and the old needle disappears with it.
     update();
 }
 
-void TCompass::describeHeading()
-{
-    if (named_)
-        setAccessibleDescription(tr("Heading %1 degrees").arg(heading_));
-}
+void TCompass::DescribeHeading() { setAccessibleDescription(tr("Heading %1 degrees").arg(heading_)); }
 
 void TCompass::paintEvent(QPaintEvent*)
 {
-    const CompassGeometry g = geometryForPaint();
+    const CompassGeometry g = ComputeCompassGeometry(width(), height(), heading_, needleLength_, centerCircleWidth_);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -192,7 +172,7 @@ void TCompass::paintEvent(QPaintEvent*)
     // The outline is stroked inside the box, so the whole circle keeps to
     // the pixels of its rectangle however thick the pen.
     const QRectF box = QRectF(g.circle).normalized();
-    const qreal ring = penWidth(outerCircleWidth_);
+    const qreal ring = PenWidth(outerCircleWidth_);
     if (box.width() > ring && box.height() > ring) {
         painter.setPen(QPen(centerCircleColor_, ring));
         painter.setBrush(color_);
@@ -208,7 +188,7 @@ void TCompass::paintEvent(QPaintEvent*)
     // Whole coordinates fall on pixel corners. An even pen centred there
     // covers whole pixels; an odd one needs the half-pixel shift to do the
     // same, or a straight needle would come out blurred over two columns.
-    const int needle = penWidth(needleWidth_);
+    const int needle = PenWidth(needleWidth_);
     const qreal shift = needle % 2 ? 0.5 : 0.0;
     painter.setPen(QPen(needleColor_, needle, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QLineF(g.start, g.end).translated(shift, shift));

@@ -19,7 +19,7 @@ struct CompassGeometry {
     QPoint end;  // tip of the needle; may lie outside the control
 };
 
-CompassGeometry computeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth);
+CompassGeometry ComputeCompassGeometry(int width, int height, int heading, int needleLength, int centerCircleWidth);
 
 class TCompass : public QWidget {
     Q_OBJECT
@@ -68,19 +68,13 @@ public:
     QColor NeedleColor() const { return needleColor_; }
     void setNeedleColor(const QColor& value);
 
-    // How many times the control has asked to be repainted since it was
-    // made; Qt folds requests together, so this is the only reliable count.
-    int repaintRequests() const { return repaintRequests_; }
-
-    CompassGeometry geometryForPaint() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void Invalidate();
     template <class T> void Assign(T& field, const T& value);
-    void describeHeading();
+    void DescribeHeading();
 
     int heading_ = 90;
     int needleLength_ = 82;
@@ -91,7 +85,4 @@ private:
     int centerCircleWidth_ = 23;
     QColor centerCircleColor_ = QColor(0, 0, 0);
     QColor needleColor_ = QColor(0, 0, 0);
-
-    int repaintRequests_ = 0;
-    bool named_ = false;
 };

@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include <stdio.h>  // _wfopen
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -55,6 +58,18 @@ bool ParentFolderExists(const std::string& path)
 {
     std::error_code ec;
     return fs::is_directory(SystemPath(path).parent_path(), ec);
+}
+
+bool SystemHighContrast()
+{
+#ifdef _WIN32
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+#else
+    return false;
+#endif
 }
 
 InputFile::InputFile(const std::string& path)

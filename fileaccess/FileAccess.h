@@ -1,7 +1,8 @@
 #pragma once
-// The one unit that asks the operating system about files. Everywhere else a
-// path is UTF-8 text; here it becomes the system's own (wide on Windows), so a
-// data folder named "Données" opens, and is named in messages, on every system.
+// The one unit that asks the operating system: about files, and whether the
+// user turned on a high-contrast theme. Everywhere else a path is UTF-8 text;
+// here it becomes the system's own (wide on Windows), so a data folder named
+// "Données" opens, and is named in messages, on every system.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Whether the folder that would hold `path` exists.
 bool ParentFolderExists(const std::string& path);
+
+// Whether the system reports a high-contrast theme: Windows' own setting.
+// Elsewhere the desktop says it through the toolkit, if at all, so false.
+bool SystemHighContrast();
 
 // A file opened for reading in binary mode, read from its first byte on.
 class InputFile {

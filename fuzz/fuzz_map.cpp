@@ -1,8 +1,8 @@
 // ColorMap.bmp through LoadBmpFile, the loader the map window uses: its own
 // header checks first, then Qt's BMP reader on whatever they let through.
+#include "fileaccess/FileAccess.h"
 #include "fuzz/fuzz_support.h"
 #include "map/BmpFile.h"
-#include "places/Loaders.h"
 
 #include <QImage>
 
@@ -14,7 +14,7 @@ uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 bool Decode(QImage& image)
 {
     try {
-        image = LoadBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
+        image = LoadBmpFile(JoinPath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
         return true;
     } catch (const BmpLoadError& e) {
         FUZZ_REQUIRE(e.what()[0] != '\0');
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // the window is first shown: no fault may wait until then.
     bool decodeNow = true;
     try {
-        decodeNow = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp")).decodeNow;
+        decodeNow = CheckBmpFile(JoinPath(fuzz::ScratchDir::Path(), "ColorMap.bmp")).decodeNow;
     } catch (const BmpLoadError&) {}
     QImage image;
     if (!Decode(image)) {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     FUZZ_REQUIRE(again.convertToFormat(QImage::Format_RGB32) == shown);
     // The check at start-up lets through what loads, and says whether the
     // pixels must be decoded then for their faults to be told then.
-    const BmpCheck check = CheckBmpFile(DataFilePath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
+    const BmpCheck check = CheckBmpFile(JoinPath(fuzz::ScratchDir::Path(), "ColorMap.bmp"));
     FUZZ_REQUIRE(!check.empty);
 
     // The picture is what Qt's own reader makes of the same bytes, which

@@ -1,10 +1,12 @@
 #include "map/TForm2.h"
 
-#include "assets/fonts/LayoutFont.h"
-#include "errors/ErrorBox.h"
+#include "common/Application.h"
+#include "common/Colours.h"
+#include "common/ErrorBox.h"
+#include "common/LayoutFont.h"
+#include "fileaccess/FileAccess.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
-#include "places/Loaders.h"
 #include "places/MapCoords.h"
 
 #include <QCloseEvent>
@@ -43,17 +45,13 @@ constexpr int kPickRows = MapBottomY;
 constexpr int kMarkerHalf = 4;
 constexpr int kMarkerPen = 2;
 
-const QColor kSilver(192, 192, 192);
 const QColor kAlliedColor(0, 0, 255);
 const QColor kAxisColor(255, 0, 0);
 
 QFont MapFont(int pixelSize) { return LayoutFont(pixelSize, true); }
 
-void FillWith(QWidget* w, const QColor& color)
+void Filled(QWidget* w)
 {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
     w->setBackgroundRole(QPalette::Window);
     w->setAutoFillBackground(true);
 }
@@ -104,14 +102,14 @@ void TForm2::BuildLayout()
     setWindowTitle(QString::fromLatin1(kApplicationTitle) + QStringLiteral("  Select From Map"));
     move(kWindowPos);
     resize(kClientWidth, kClientHeight);
-    FillWith(this, kSilver);
+    Filled(this);
     setFont(MapFont(16));
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
-    FillWith(ScrollBox->viewport(), kSilver);
+    Filled(ScrollBox->viewport());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ScrollBox);
@@ -119,26 +117,20 @@ void TForm2::BuildLayout()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MapContent"));
     content->resize(kContentSize);
-    FillWith(content, kSilver);
+    Filled(content);
 
     MapPanel = new QFrame(content);
     MapPanel->setObjectName(QStringLiteral("MapPanel"));
     MapPanel->setGeometry(kMapPanelRect);
     MapPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     MapPanel->setLineWidth(1);
-    FillWith(MapPanel, kSilver);
+    Filled(MapPanel);
 
     Image1 = new TMapImage(MapPanel);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(kImageRect);
-    // Named once the event loop runs, as the compass is.
-    QMetaObject::invokeMethod(
-        Image1,
-        [image = Image1] {
-            image->setAccessibleName(QStringLiteral("Map"));
-            image->setAccessibleDescription(QStringLiteral("Click a point to pick it as the next end of the route"));
-        },
-        Qt::QueuedConnection);
+    Image1->setAccessibleName(QStringLiteral("Map"));
+    Image1->setAccessibleDescription(QStringLiteral("Click a point to pick it as the next end of the route"));
 
     auto hiddenLabel = [this](const char* name, const QRect& rect) {
         auto* l = new QLabel(QStringLiteral("0"), MapPanel);
@@ -146,7 +138,7 @@ void TForm2::BuildLayout()
         l->setGeometry(rect);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(MapFont(11));
-        FillWith(l, Qt::white);
+        Filled(l);
         l->hide();
         return l;
     };
@@ -154,18 +146,18 @@ void TForm2::BuildLayout()
     Label2 = hiddenLabel("Label2", kLabel2Rect);
 
     ScrollBox->setWidget(content);
+    FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
+}
 
-    // Both scroll bars run in the desktop's highlight colour, so the map's
-    // edges stand out from the grey of everything around them.
-    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()}) {
-        QPalette pal = bar->palette();
-        const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(group, QPalette::Window, highlight);
-            pal.setColor(group, QPalette::Button, highlight);
-        }
-        bar->setPalette(pal);
-    }
+void TForm2::ApplyColours(const LayoutColours& colours)
+{
+    setPalette(colours.window);
+    for (QLabel* l : {Label1, Label2})
+        l->setPalette(colours.box);
+    // Both scroll bars run in the highlight colour, so the map's edges stand
+    // out from the grey of everything around them.
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        bar->setPalette(colours.scrollBar);
 }
 
 void TForm2::FormCreate()
@@ -182,7 +174,7 @@ void TForm2::FormCreate()
         mapPending_ = true;
 }
 
-std::string TForm2::MapPath() const { return DataFilePath(g_.DataDir, "ColorMap.bmp"); }
+std::string TForm2::MapPath() const { return JoinPath(g_.DataDir, "ColorMap.bmp"); }
 
 void TForm2::ReadMap()
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+struct LayoutColours;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -39,15 +40,16 @@ public:
     int32_t PickPixelX = 0;
     int32_t PickPixelZ = 0;
 
-    // Whether the picture waits to be read when the window is first shown.
-    bool MapPending() const { return mapPending_; }
-
     void FormCreate();
     void DrawAirfields();
     void FormClose();
     void Image1MouseMove(int x, int y);
     void Image1Click();
     void GetFromMap();
+
+    // The window and its controls in these colours; the window follows the
+    // desktop's as they change.
+    void ApplyColours(const LayoutColours& colours);
 
 signals:
     // A point of the map picked as the next end of the route, in game units.
@@ -64,6 +66,7 @@ private:
     void ReadMap();
 
     Globals& g_;
+    // Whether the picture waits to be read when the window is first shown.
     bool mapPending_ = false;
     bool scrollPlaced_ = false;
 };

@@ -5,20 +5,13 @@
 #include "places/MapCoords.h"
 #include "places/PlaceReader.h"
 
-std::string DataFilePath(const std::string& dataDir, const std::string& fileName)
-{
-    return JoinPath(dataDir, fileName);
-}
-
-std::string CurrentDataDir() { return CurrentDirectory(); }
-
 // A file that holds more places than its table, or a bridge number the table
 // has no record for, is refused with a message that says what to fix: a
 // silently shortened list would be worse for someone editing these files.
 
 void LoadBridges(Globals& g)
 {
-    PlaceReader in(DataFilePath(g.DataDir, kBridgeFile));
+    PlaceReader in(JoinPath(g.DataDir, kBridgeFile));
     while (!in.AtEnd()) {
         if (in.OnlyBlanksLeft())
             break;
@@ -37,7 +30,7 @@ void LoadBridges(Globals& g)
 
 void LoadAirfields(Globals& g)
 {
-    PlaceReader in(DataFilePath(g.DataDir, kAirfieldFile));
+    PlaceReader in(JoinPath(g.DataDir, kAirfieldFile));
     in.SkipLine();  // header
     while (!in.AtEnd()) {
         if (in.OnlyBlanksLeft())
@@ -62,7 +55,7 @@ void LoadAirfields(Globals& g)
 
 void LoadCities(Globals& g)
 {
-    PlaceReader in(DataFilePath(g.DataDir, kTownFile));
+    PlaceReader in(JoinPath(g.DataDir, kTownFile));
     while (!in.AtEnd()) {
         if (in.OnlyBlanksLeft())
             break;

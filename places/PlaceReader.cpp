@@ -167,8 +167,6 @@ std::string PlaceReader::ReadUpToLineEnd(std::size_t limit)
 
 std::string PlaceReader::ReadText(std::size_t limit) { return ReadUpToLineEnd(limit); }
 
-std::string PlaceReader::ReadLine() { return ReadUpToLineEnd(std::string::npos); }
-
 void PlaceReader::SkipLine() { ReadUpToLineEnd(0); }
 
 int32_t PlaceReader::ReadNumber()

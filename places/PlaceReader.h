@@ -25,7 +25,6 @@ public:
     // part of one); the line is then left whole. A CR that does not end a
     // line is dropped.
     std::string ReadText(std::size_t limit);
-    std::string ReadLine();
     void SkipLine();
     // A whole number from the next non-blank characters; the rest of its
     // line is ignored. Returns 0 at the end of the file.

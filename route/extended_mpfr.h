@@ -167,24 +167,6 @@ struct Mpfr {
     static std::int32_t TruncToInt32(const Value& value) { return static_cast<std::int32_t>(TruncToInt64(value)); }
     static int TruncSmall(const Value& value) { return static_cast<int>(mpfr_get_si(value.get(), MPFR_RNDZ)); }
 
-    // value = significand * 2^exponent exactly, with the significand's top bit
-    // set; value must be finite and positive. The limbs hold exactly the 64
-    // significand bits, least significant limb first.
-    static void Decompose(const Value& value, std::uint64_t& significand, int& exponent)
-    {
-        const auto* limbs = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(value.get()));
-        constexpr int kLimbs = (64 + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
-        if constexpr (kLimbs == 1) {
-            significand = limbs[0];
-        } else {
-            significand = 0;
-            for (int i = kLimbs - 1; i >= 0; --i) {
-                significand = (significand << GMP_NUMB_BITS) | limbs[i];
-            }
-        }
-        exponent = static_cast<int>(mpfr_get_exp(value.get())) - 64;
-    }
-
     // "d.ddddddddddddddddde+XX": 18 significant digits, rounded to nearest.
     static void PrintEighteenDigits(const Value& value, char* buffer, std::size_t size)
     {

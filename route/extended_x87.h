@@ -111,16 +111,6 @@ struct X87 {
     // For a value the caller knows to fit (a count of degrees).
     static int TruncSmall(Value value) { return static_cast<int>(value); }
 
-    // value = significand * 2^exponent exactly, with the significand's top bit
-    // set; value must be finite and positive.
-    static void Decompose(Value value, std::uint64_t& significand, int& exponent)
-    {
-        int frexpExponent = 0;
-        const Value fraction = std::frexp(value, &frexpExponent);
-        significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-        exponent = frexpExponent - 64;
-    }
-
     // "d.ddddddddddddddddde+XX": 18 significant digits, rounded to nearest.
     static void PrintEighteenDigits(Value value, char* buffer, std::size_t size)
     {

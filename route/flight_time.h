@@ -1,24 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace talvane::route {
 
-// Straight-line distance between two map points (metres) and how long the
-// a flight at 250 mph takes over it, with the texts the route
-// window shows.
+// The texts the route window shows for the straight-line distance between
+// two map points and a flight at 250 mph over it.
 struct FlightTime {
-    double metres = 0;
-    double feet = 0;
-    double seconds = 0;  // before splitting into hours, minutes and seconds
-
-    std::int32_t hours = 0;
-    std::int32_t minutes = 0;
-    std::int64_t secondsPart = 0;  // rounded half to even; may read 60
-    std::int64_t totalSeconds = 0;
-
     std::string kilometresText;  // "402.34"
     std::string milesText;  // "250.00"
     std::string timeText;  // "0 hr. 59 min. 60 sec."
@@ -33,7 +22,7 @@ FlightTime ComputeFlightTime(double fromX, double fromZ, double toX, double toZ,
 // 1.005 (not exact in binary) shows "1.01" and 0.125 shows "0.13".
 // A value that rounds to zero shows "0.00" without a minus sign. The value
 // is taken to the route arithmetic's 64-bit significand first (a no-op where
-// long double is the x87 type).
+// long double is the x87 type), and must be finite.
 std::string FormatTwoDecimals(long double value, std::string_view decimalSeparator);
 
 }  // namespace talvane::route

@@ -42,7 +42,7 @@ debs=("$out"/talvane_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no talvane .deb in $out"; exit 1; }
 deb="${debs[0]}"
 
-# Errors fail the build; warnings are printed and explained in the README.
+# Errors fail the build; warnings are printed (CONTRIBUTING.md explains the notes).
 # Lintian warns on stderr when run as root, which says nothing of the package.
 echo "lintian $(basename "$deb"):"
 if ! lintian --fail-on error "$deb" 2>/dev/null | tee "$out/lintian.log"; then

@@ -1,6 +1,6 @@
 #include "tools/hostile_bmps.h"
 
-#include "tests/support/bmp_bytes.h"
+#include "tools/bmp_bytes.h"
 
 #include <algorithm>
 #include <cstdint>

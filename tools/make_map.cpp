@@ -32,7 +32,7 @@ constexpr int H = kMapHeight;
 
 QPointF toPixel(LatLon p) { return {pixelX(metresX(p.lon)), pixelY(metresZ(p.lat))}; }
 
-double pixelsPerKm() { return 1000.0 / kMetresPerColumn; }
+double pixelsPerKm() { return 1000.0 / MapScaleX; }
 
 // ------------------------------------------------------------ noise
 
@@ -340,21 +340,21 @@ std::vector<Placed> placeTownNames(const QFont& f, const QImage& waterMask, std:
     std::vector<Placed> placed;
     for (const auto& t : kTowns) {
         const GamePos g = toGame(t.lat, t.lon);
-        taken.push_back(QRectF(column(g.x) - 3.0, row(g.z) - 3.0, 7, 7));
+        taken.push_back(QRectF(column(g.X) - 3.0, row(g.Z) - 3.0, 7, 7));
     }
     for (const auto& a : kAirfields) {
         const GamePos g = toGame(a.lat, a.lon);
-        taken.push_back(QRectF(column(g.x) - 7.0, row(g.z) - 7.0, 15, 15));
+        taken.push_back(QRectF(column(g.X) - 7.0, row(g.Z) - 7.0, 15, 15));
     }
     for (const auto& b : kBridges) {
         const GamePos g = toGame(b.lat, b.lon);
-        taken.push_back(QRectF(column(g.x) - 3.0, row(g.z) - 3.0, 7, 7));
+        taken.push_back(QRectF(column(g.X) - 3.0, row(g.Z) - 3.0, 7, 7));
     }
 
     const QRectF inside(2, 2, W - 4, H - 4);
     for (const auto& t : kTowns) {
         const GamePos g = toGame(t.lat, t.lon);
-        const QPointF dot(column(g.x) + 0.5, row(g.z) + 0.5);
+        const QPointF dot(column(g.X) + 0.5, row(g.Z) + 0.5);
         const QString name = QString::fromLatin1(t.name);
         const double w = fm.horizontalAdvance(name);
         const double asc = fm.ascent() - 1, desc = fm.descent();

@@ -53,7 +53,7 @@ bool checkPosition(const char* what, const char* name, GamePos p)
 {
     if (insideFrame(p))
         return true;
-    std::cerr << what << " \"" << name << "\" at X=" << p.x << " Z=" << p.z << " lies outside the map frame\n";
+    std::cerr << what << " \"" << name << "\" at X=" << p.X << " Z=" << p.Z << " lies outside the map frame\n";
     return false;
 }
 
@@ -93,8 +93,8 @@ bool writeAirfields(const std::filesystem::path& dir)
         const GamePos p = toGame(a.lat, a.lon);
         f.line(a.name);
         f.line(a.side);
-        f.line(p.x);
-        f.line(p.z);
+        f.line(p.X);
+        f.line(p.Z);
         f.line(a.fullName);
         f.line(a.remark);
     }
@@ -111,8 +111,8 @@ bool writeBridges(const std::filesystem::path& dir)
         const GamePos p = toGame(b.lat, b.lon);
         f.line(++number);
         f.line(b.name);
-        f.line(p.x);
-        f.line(p.z);
+        f.line(p.X);
+        f.line(p.Z);
         f.line(b.river);
     }
     return finish(f);
@@ -126,8 +126,8 @@ bool writeTowns(const std::filesystem::path& dir)
     for (const auto& t : kTowns) {
         const GamePos p = toGame(t.lat, t.lon);
         f.line(t.name);
-        f.line(p.x);
-        f.line(p.z);
+        f.line(p.X);
+        f.line(p.Z);
     }
     f.line("XXXX");
     return finish(f);

@@ -1,7 +1,10 @@
 // The map frame shared by every generator: latitude/longitude to game
 // metres, and game metres to pixels of ColorMap.bmp. Keeping it in one
-// header means the places files and the picture can never disagree.
+// header means the places files and the picture can never disagree; the
+// picture's scale is the program's own (places/MapCoords.h).
 #pragma once
+
+#include "places/MapCoords.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,18 +23,8 @@ inline constexpr std::int32_t kFrameMaxZ = 148148;
 inline constexpr double kMetresPerDegreeLon = kFrameMaxX / (kEastLon - kWestLon);
 inline constexpr double kMetresPerDegreeLat = kFrameMaxZ / (kNorthLat - kSouthLat);
 
-// The picture's scale; the map widget in places/ carries its own copy of
-// these two numbers, so they must not drift.
-inline constexpr double kMetresPerColumn = 202.29268;
-inline constexpr double kMetresPerRow = 200.2;
-inline constexpr int kBottomRow = 740;
 inline constexpr int kMapWidth = 1149;  // columns 0..1148 reach X = 232232
-inline constexpr int kMapHeight = 741;  // rows 0..740 reach Z = 148148
-
-struct GamePos {
-    std::int32_t x;
-    std::int32_t z;
-};
+inline constexpr int kMapHeight = MapBottomY + 1;  // rows 0..740 reach Z = 148148
 
 inline double metresX(double lon) { return (lon - kWestLon) * kMetresPerDegreeLon; }
 inline double metresZ(double lat) { return (lat - kSouthLat) * kMetresPerDegreeLat; }
@@ -41,16 +34,15 @@ inline GamePos toGame(double lat, double lon)
     return {static_cast<std::int32_t>(std::lround(metresX(lon))), static_cast<std::int32_t>(std::lround(metresZ(lat)))};
 }
 
-inline bool insideFrame(GamePos p) { return p.x >= 0 && p.x <= kFrameMaxX && p.z >= 0 && p.z <= kFrameMaxZ; }
+inline bool insideFrame(GamePos p) { return p.X >= 0 && p.X <= kFrameMaxX && p.Z >= 0 && p.Z <= kFrameMaxZ; }
 
-// nearbyint under the default rounding mode rounds ties to even, which is
-// what the program does when it places a marker on the picture.
-inline int column(std::int32_t x) { return static_cast<int>(std::nearbyint(x / kMetresPerColumn)); }
-inline int row(std::int32_t z) { return kBottomRow - static_cast<int>(std::nearbyint(z / kMetresPerRow)); }
+// Where the program places a marker for a position on the picture.
+inline int column(std::int32_t x) { return GameToMap(x, 0).Column; }
+inline int row(std::int32_t z) { return GameToMap(0, z).Row; }
 
 // Unrounded pixel position, for smooth lines. Pixel n is the square whose
 // centre is at n + 0.5 in painter coordinates, hence the half pixel.
-inline double pixelX(double metresX) { return metresX / kMetresPerColumn + 0.5; }
-inline double pixelY(double metresZ) { return kBottomRow - metresZ / kMetresPerRow + 0.5; }
+inline double pixelX(double metresX) { return metresX / MapScaleX + 0.5; }
+inline double pixelY(double metresZ) { return MapBottomY - metresZ / MapScaleZ + 0.5; }
 
 }  // namespace talvane::tools

@@ -2,7 +2,9 @@
 #include "compass_test_util.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaProperty>
+#include <QTest>
 #include <QVariant>
 
 #include <climits>
@@ -11,6 +13,43 @@
 #include <string>
 
 namespace {
+
+// A compass on screen, and how many times Qt paints it again after a change:
+// what a user would see redrawn, however the control asks for it.
+class ShownCompass : public QObject {
+public:
+    ShownCompass()
+    {
+        window_.resize(250, 250);
+        compass = new TCompass(&window_);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        QCoreApplication::processEvents();
+        compass->installEventFilter(this);
+    }
+
+    int PaintsAfter(const std::function<void()>& change)
+    {
+        paints_ = 0;
+        change();
+        QCoreApplication::processEvents();
+        return paints_;
+    }
+
+    TCompass* compass;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    QWidget window_;
+    int paints_ = 0;
+};
 
 TEST(TCompassControl, NewControlHasTheDocumentedState)
 {
@@ -25,7 +64,6 @@ TEST(TCompassControl, NewControlHasTheDocumentedState)
     EXPECT_EQ(compass.CenterCircleWidth(), 23);
     EXPECT_EQ(compass.CenterCircleColor(), QColor(0, 0, 0));
     EXPECT_EQ(compass.NeedleColor(), QColor(0, 0, 0));
-    EXPECT_EQ(compass.repaintRequests(), 0);
 
     // Whatever lies beneath must show through and receive the clicks.
     EXPECT_FALSE(compass.autoFillBackground());
@@ -34,9 +72,6 @@ TEST(TCompassControl, NewControlHasTheDocumentedState)
     EXPECT_TRUE(compass.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(compass.focusPolicy(), Qt::NoFocus);
 
-    // Named once the event loop runs, so as not to hold up the first show.
-    EXPECT_TRUE(compass.accessibleName().isEmpty());
-    QCoreApplication::processEvents();
     EXPECT_EQ(compass.accessibleName(), QStringLiteral("Compass"));
     EXPECT_EQ(compass.accessibleDescription(), QStringLiteral("Heading 90 degrees"));
 }
@@ -45,7 +80,8 @@ TEST(TCompassControl, PropertiesAreReachableByNameThroughTheSetters)
 {
     // Layout code sets these by name; a WRITE bound to the wrong setter or a
     // misspelt name would only show up at run time.
-    TCompass compass;
+    ShownCompass shown;
+    TCompass& compass = *shown.compass;
     const QMetaObject* meta = compass.metaObject();
     const char* const names[] = {"Heading",          "NeedleLength",      "NeedleWidth",       "Color",      "Size",
                                  "OuterCircleWidth", "CenterCircleWidth", "CenterCircleColor", "NeedleColor"};
@@ -53,15 +89,21 @@ TEST(TCompassControl, PropertiesAreReachableByNameThroughTheSetters)
         EXPECT_STREQ(meta->property(meta->propertyOffset() + i).name(), names[i]);
 
     const QColor grey(119, 119, 119);
-    ASSERT_TRUE(compass.setProperty("Heading", 45));
-    ASSERT_TRUE(compass.setProperty("NeedleLength", 95));
-    ASSERT_TRUE(compass.setProperty("NeedleWidth", 4));
-    ASSERT_TRUE(compass.setProperty("Color", QColor(69, 69, 69)));
-    ASSERT_TRUE(compass.setProperty("Size", 150));
-    ASSERT_TRUE(compass.setProperty("OuterCircleWidth", 3));
-    ASSERT_TRUE(compass.setProperty("CenterCircleWidth", 39));
-    ASSERT_TRUE(compass.setProperty("CenterCircleColor", grey));
-    ASSERT_TRUE(compass.setProperty("NeedleColor", QColor(Qt::white)));
+    const struct {
+        const char* name;
+        QVariant value;
+    } assignments[] = {{"Heading", 45},
+                       {"NeedleLength", 95},
+                       {"NeedleWidth", 4},
+                       {"Color", QColor(69, 69, 69)},
+                       {"Size", 150},
+                       {"OuterCircleWidth", 3},
+                       {"CenterCircleWidth", 39},
+                       {"CenterCircleColor", grey},
+                       {"NeedleColor", QColor(Qt::white)}};
+    // Each goes through its setter, which repaints the control.
+    for (const auto& a : assignments)
+        EXPECT_EQ(shown.PaintsAfter([&] { ASSERT_TRUE(compass.setProperty(a.name, a.value)); }), 1) << a.name;
     EXPECT_EQ(compass.Heading(), 45);
     EXPECT_EQ(compass.NeedleLength(), 95);
     EXPECT_EQ(compass.NeedleWidth(), 4);
@@ -72,34 +114,31 @@ TEST(TCompassControl, PropertiesAreReachableByNameThroughTheSetters)
     EXPECT_EQ(compass.CenterCircleColor(), grey);
     EXPECT_EQ(compass.NeedleColor(), QColor(Qt::white));
     EXPECT_EQ(compass.property("Heading").toInt(), 45);
-    EXPECT_EQ(compass.repaintRequests(), 9);
 }
 
 // One setter, a value equal to the new control's and one that differs.
 struct SetterCase {
     const char* name;
     std::function<void(TCompass&, bool differ)> assign;
-    int requestsWhenSame;
+    int paintsWhenSame;
 };
 
 void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
 
 class TCompassRepaintTest : public ::testing::TestWithParam<SetterCase> {};
 
-TEST_P(TCompassRepaintTest, SameValueAsksForNothingExceptHeading)
+TEST_P(TCompassRepaintTest, SameValueRepaintsNothingExceptHeading)
 {
-    TCompass compass;
-    GetParam().assign(compass, false);
-    EXPECT_EQ(compass.repaintRequests(), GetParam().requestsWhenSame);
-    GetParam().assign(compass, false);
-    EXPECT_EQ(compass.repaintRequests(), 2 * GetParam().requestsWhenSame);
+    ShownCompass shown;
+    const auto assign = [&] { GetParam().assign(*shown.compass, false); };
+    EXPECT_EQ(shown.PaintsAfter(assign), GetParam().paintsWhenSame);
+    EXPECT_EQ(shown.PaintsAfter(assign), GetParam().paintsWhenSame);
 }
 
-TEST_P(TCompassRepaintTest, NewValueAsksForOneRepaint)
+TEST_P(TCompassRepaintTest, NewValueRepaintsOnce)
 {
-    TCompass compass;
-    GetParam().assign(compass, true);
-    EXPECT_EQ(compass.repaintRequests(), 1);
+    ShownCompass shown;
+    EXPECT_EQ(shown.PaintsAfter([&] { GetParam().assign(*shown.compass, true); }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TCompassControl, HeadingIsKeptAsGivenAndDescribed)
 {
     TCompass compass;
-    QCoreApplication::processEvents();
     for (int heading : {45, 450, -30, 0, INT_MIN, INT_MAX}) {
         compass.setHeading(heading);
         EXPECT_EQ(compass.Heading(), heading);
@@ -133,30 +171,29 @@ TEST(TCompassControl, HeadingIsKeptAsGivenAndDescribed)
 
 TEST(TCompassControl, SizeSetsBothSidesOnlyWhenItChanges)
 {
-    TCompass compass;
+    ShownCompass shown;
+    TCompass& compass = *shown.compass;
     compass.resize(150, 170);
+    QCoreApplication::processEvents();  // the repaint that resizing brings
 
     // 0 is what a new control already holds, so the odd size stays.
-    compass.setSize(0);
+    EXPECT_EQ(shown.PaintsAfter([&] { compass.setSize(0); }), 0);
     EXPECT_EQ(compass.size(), QSize(150, 170));
-    EXPECT_EQ(compass.repaintRequests(), 0);
 
-    compass.setSize(200);
+    EXPECT_EQ(shown.PaintsAfter([&] { compass.setSize(200); }), 1);
     EXPECT_EQ(compass.size(), QSize(200, 200));
     EXPECT_EQ(compass.Size(), 200);
-    EXPECT_EQ(compass.repaintRequests(), 1);
 
     // Resizing by other means is not seen by Size, so assigning the same
     // value again does not bring the square back.
     compass.resize(120, 130);
+    QCoreApplication::processEvents();
     EXPECT_EQ(compass.Size(), 200);
-    compass.setSize(200);
+    EXPECT_EQ(shown.PaintsAfter([&] { compass.setSize(200); }), 0);
     EXPECT_EQ(compass.size(), QSize(120, 130));
-    EXPECT_EQ(compass.repaintRequests(), 1);
 
-    compass.setSize(90);
+    EXPECT_EQ(shown.PaintsAfter([&] { compass.setSize(90); }), 1);
     EXPECT_EQ(compass.size(), QSize(90, 90));
-    EXPECT_EQ(compass.repaintRequests(), 2);
 }
 
 TEST(TCompassControl, ExtremeValuesAreStoredUnchanged)

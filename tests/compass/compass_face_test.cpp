@@ -1,15 +1,17 @@
 #include "compass/CompassFace.h"
 #include "compass_test_util.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 
 #include <cmath>
 
 namespace {
 
-// The program carries the faces as ready pixels made from the committed
-// PNGs at build time; what it shows must be those pictures exactly, as Qt
-// would have loaded them.
+// The program's resources hold the committed pictures, unchanged.
 TEST(CompassFace, BuiltInPicturesAreThePngsPixels)
 {
     const struct {
@@ -95,6 +97,41 @@ TEST(CompassFace, DialIsCentredWhereTheNeedlePivots)
             EXPECT_NEAR(inside.green(), dial.green(), 12);
             EXPECT_NEAR(inside.blue(), dial.blue(), 12);
         }
+    }
+}
+
+// What the control paints is the drawing for the density of the screen it
+// is on, pixel for pixel, and it follows its window from screen to screen:
+// at scale 2 the double-size drawing, not the other one enlarged.
+// test_compass has one screen at scale 1, test_compass_2x one at 2 and
+// test_compass_two_screens one of each (two_screens.json).
+TEST(TCompassFace, PaintsTheDrawingForTheScreenItIsOn)
+{
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIsSet("TALVANE_TEST_SCREENS"))
+        ASSERT_EQ(screens.size(), qEnvironmentVariableIntValue("TALVANE_TEST_SCREENS"));
+    screens += screens.first();  // and back again
+    QWidget window;
+    auto* face = new TCompassFace(&window);
+    face->adjustSize();
+    EXPECT_EQ(face->size(), QSize(kCompassFaceWidth, kCompassFaceHeight));
+    window.resize(face->size());
+    for (QScreen* screen : screens) {
+        window.hide();
+        window.setScreen(screen);
+        window.move(screen->geometry().topLeft());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const qreal ratio = face->devicePixelRatioF();
+        SCOPED_TRACE(::testing::Message() << screen->name().toStdString() << ", ratio " << ratio);
+        ASSERT_EQ(ratio, screen->devicePixelRatio());
+        const QString png = ratio > 1.0 ? QStringLiteral("compass_face@2x.png") : QStringLiteral("compass_face.png");
+        const QImage expected =
+            QImage(QStringLiteral(TALVANE_ASSETS_DIR "/") + png, "png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+        const QImage shown = face->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
     }
 }
 

@@ -20,7 +20,7 @@ class CompassGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 TEST_P(CompassGeometryTest, CircleAndNeedleLandOnTheExpectedPixels)
 {
     const GeometryCase& c = GetParam();
-    const CompassGeometry g = computeCompassGeometry(c.width, c.height, c.heading, c.needleLength, c.centerCircleWidth);
+    const CompassGeometry g = ComputeCompassGeometry(c.width, c.height, c.heading, c.needleLength, c.centerCircleWidth);
     EXPECT_EQ(g.circle, QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
     EXPECT_EQ(g.start, c.start);
     EXPECT_EQ(g.end, c.end);
@@ -150,15 +150,15 @@ TEST(CompassGeometry, WholeTurnsDoNotChangeTheNeedle)
 {
     // Headings far from 0 must not lose accuracy to argument reduction.
     for (int heading : {1, 17, 44, 127, 233, 359}) {
-        const CompassGeometry base = computeCompassGeometry(184, 184, heading, 95, 39);
+        const CompassGeometry base = ComputeCompassGeometry(184, 184, heading, 95, 39);
         for (int turns : {-5965231, -1000, -1, 1, 1000, 5965231}) {
             SCOPED_TRACE(::testing::Message() << heading << " + " << turns << " turns");
-            EXPECT_EQ(computeCompassGeometry(184, 184, heading + turns * 360, 95, 39).end, base.end);
+            EXPECT_EQ(ComputeCompassGeometry(184, 184, heading + turns * 360, 95, 39).end, base.end);
         }
     }
     // INT_MAX is 127 past a whole number of turns, INT_MIN 232 short of one.
-    EXPECT_EQ(computeCompassGeometry(184, 184, INT_MAX, 95, 39).end, computeCompassGeometry(184, 184, 127, 95, 39).end);
-    EXPECT_EQ(computeCompassGeometry(184, 184, INT_MIN, 95, 39).end, computeCompassGeometry(184, 184, 232, 95, 39).end);
+    EXPECT_EQ(ComputeCompassGeometry(184, 184, INT_MAX, 95, 39).end, ComputeCompassGeometry(184, 184, 127, 95, 39).end);
+    EXPECT_EQ(ComputeCompassGeometry(184, 184, INT_MIN, 95, 39).end, ComputeCompassGeometry(184, 184, 232, 95, 39).end);
 }
 
 TEST(CompassGeometry, ExtremeInputsSaturateInsteadOfWrapping)
@@ -173,12 +173,12 @@ TEST(CompassGeometry, ExtremeInputsSaturateInsteadOfWrapping)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "heading " << c.heading << ", length " << c.needleLength);
-        EXPECT_EQ(computeCompassGeometry(184, 184, c.heading, c.needleLength, 23).end, c.end);
+        EXPECT_EQ(ComputeCompassGeometry(184, 184, c.heading, c.needleLength, 23).end, c.end);
     }
 
     // W - 8 - C does not fit in an int here; the box comes out as the
     // formula says, inverted, rather than wrapped round.
-    const QRect inverted = computeCompassGeometry(184, 184, 0, 95, INT_MIN).circle;
+    const QRect inverted = ComputeCompassGeometry(184, 184, 0, 95, INT_MIN).circle;
     EXPECT_EQ(inverted.left(), 1073741916);
     EXPECT_EQ(inverted.top(), 1073741916);
     // QRect's width() would overflow here; right() + 1 is the same edge.

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -22,7 +21,7 @@ const QColor kMainFill(69, 69, 69);
 const QColor kMainOutline(119, 119, 119);
 
 // The compass as the main window lays it out.
-void setUpLikeTheMainWindow(TCompass& compass)
+void SetUpLikeTheMainWindow(TCompass& compass)
 {
     compass.setCenterCircleWidth(39);
     compass.setNeedleLength(95);
@@ -34,7 +33,7 @@ void setUpLikeTheMainWindow(TCompass& compass)
 
 // The control drawn over a plain background, placed at `at` in a larger
 // picture so anything it draws outside its own rectangle would show.
-QImage renderOver(TCompass& compass, QSize canvas, QPoint at = QPoint())
+QImage RenderOver(TCompass& compass, QSize canvas, QPoint at = QPoint())
 {
     QImage image(canvas, QImage::Format_RGB32);
     image.fill(kBackground);
@@ -42,10 +41,10 @@ QImage renderOver(TCompass& compass, QSize canvas, QPoint at = QPoint())
     return image;
 }
 
-QImage render(TCompass& compass) { return renderOver(compass, compass.size()); }
+QImage Render(TCompass& compass) { return RenderOver(compass, compass.size()); }
 
 // Pixel holding the point `distance` px from `from` towards `to`.
-QPoint along(QPoint from, QPoint to, double distance)
+QPoint Along(QPoint from, QPoint to, double distance)
 {
     const double dx = to.x() - from.x();
     const double dy = to.y() - from.y();
@@ -57,37 +56,37 @@ QPoint along(QPoint from, QPoint to, double distance)
 TEST(TCompassPaint, NewControlDrawsTheDefaultCircleAndNeedle)
 {
     TCompass compass;
-    const QImage image = render(compass);
+    const QImage image = Render(compass);
 
     // Needle along rows 91-92 from the centre to x = 174.
     for (int x : {110, 140, 172}) {
-        EXPECT_TRUE(colourNear(image, x, 91, Qt::black));
-        EXPECT_TRUE(colourNear(image, x, 92, Qt::black));
-        EXPECT_TRUE(colourNear(image, x, 90, kBackground, 0));
-        EXPECT_TRUE(colourNear(image, x, 93, kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, x, 91, Qt::black));
+        EXPECT_TRUE(ColourNear(image, x, 92, Qt::black));
+        EXPECT_TRUE(ColourNear(image, x, 90, kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, x, 93, kBackground, 0));
     }
-    EXPECT_TRUE(colourNear(image, 177, 92, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 177, 92, kBackground, 0));
 
     // Circle (80,80)-(104,104): outline at the box's left edge, white inside,
     // nothing outside.
-    EXPECT_TRUE(colourNear(image, 80, 92, Qt::black, 12));
-    EXPECT_TRUE(colourNear(image, 81, 92, Qt::black));
-    EXPECT_TRUE(colourNear(image, 86, 92, Qt::white));
-    EXPECT_TRUE(colourNear(image, 92, 100, Qt::white));
-    EXPECT_TRUE(colourNear(image, 79, 92, kBackground, 0));
-    EXPECT_TRUE(colourNear(image, 92, 104, kBackground, 0));
-    EXPECT_TRUE(colourNear(image, 92, 103, Qt::black, 12));
+    EXPECT_TRUE(ColourNear(image, 80, 92, Qt::black, 12));
+    EXPECT_TRUE(ColourNear(image, 81, 92, Qt::black));
+    EXPECT_TRUE(ColourNear(image, 86, 92, Qt::white));
+    EXPECT_TRUE(ColourNear(image, 92, 100, Qt::white));
+    EXPECT_TRUE(ColourNear(image, 79, 92, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 92, 104, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 92, 103, Qt::black, 12));
 
-    EXPECT_TRUE(colourNear(image, 40, 40, kBackground, 0));
-    EXPECT_TRUE(colourNear(image, 0, 183, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 40, 40, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 0, 183, kBackground, 0));
 }
 
 TEST(TCompassPaint, CircleKeepsInsideItsBoxOnEverySide)
 {
     TCompass compass;
-    setUpLikeTheMainWindow(compass);
+    SetUpLikeTheMainWindow(compass);
     compass.setHeading(45);  // clear of the four points looked at
-    const QImage image = render(compass);
+    const QImage image = Render(compass);
 
     // Box (72,72)-(112,112), 2-px outline, right and bottom exclusive.
     struct {
@@ -99,14 +98,14 @@ TEST(TCompassPaint, CircleKeepsInsideItsBoxOnEverySide)
         {{92, 111}, {92, 112}},  // bottom
     };
     for (const auto& e : edges) {
-        EXPECT_TRUE(colourNear(image, e.inside.x(), e.inside.y(), kMainOutline, 12));
-        EXPECT_TRUE(colourNear(image, e.outside.x(), e.outside.y(), kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, e.inside.x(), e.inside.y(), kMainOutline, 12));
+        EXPECT_TRUE(ColourNear(image, e.outside.x(), e.outside.y(), kBackground, 0));
     }
-    EXPECT_TRUE(colourNear(image, 80, 100, kMainFill));
-    EXPECT_TRUE(colourNear(image, 104, 92, kMainFill));
+    EXPECT_TRUE(ColourNear(image, 80, 100, kMainFill));
+    EXPECT_TRUE(ColourNear(image, 104, 92, kMainFill));
     // The box's corners are outside the circle.
-    EXPECT_TRUE(colourNear(image, 73, 73, kBackground, 0));
-    EXPECT_TRUE(colourNear(image, 110, 110, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 73, 73, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, 110, 110, kBackground, 0));
 }
 
 struct NeedleCase {
@@ -122,22 +121,22 @@ class TCompassNeedlePaintTest : public ::testing::TestWithParam<NeedleCase> {};
 TEST_P(TCompassNeedlePaintTest, NeedleRunsFromTheCentreToItsTip)
 {
     TCompass compass;
-    setUpLikeTheMainWindow(compass);
+    SetUpLikeTheMainWindow(compass);
     compass.setHeading(GetParam().heading);
-    ASSERT_EQ(compass.geometryForPaint().end, GetParam().end);
+    ASSERT_EQ(ComputeCompassGeometry(184, 184, GetParam().heading, 95, 39).end, GetParam().end);
 
-    const QImage image = render(compass);
+    const QImage image = Render(compass);
     const QPoint start(92, 92);
     const QPoint end = GetParam().end;
     // These headings keep the tip inside the control. Past the circle and
     // short of the tip the needle is solid white.
     for (double d : {30.0, 60.0, 93.0}) {
-        const QPoint p = along(start, end, d);
-        EXPECT_TRUE(colourNear(image, p.x(), p.y(), Qt::white)) << d << " px along";
+        const QPoint p = Along(start, end, d);
+        EXPECT_TRUE(ColourNear(image, p.x(), p.y(), Qt::white)) << d << " px along";
     }
     // A little beyond the tip (and its round cap) there is nothing.
-    const QPoint beyond = along(start, end, 99.5);
-    EXPECT_TRUE(colourNear(image, beyond.x(), beyond.y(), kBackground, 0));
+    const QPoint beyond = Along(start, end, 99.5);
+    EXPECT_TRUE(ColourNear(image, beyond.x(), beyond.y(), kBackground, 0));
     // Beside the needle, halfway out, the background shows.
     const double dx = end.x() - start.x();
     const double dy = end.y() - start.y();
@@ -145,7 +144,7 @@ TEST_P(TCompassNeedlePaintTest, NeedleRunsFromTheCentreToItsTip)
     for (int side : {-1, 1}) {
         const double x = start.x() + dx / length * 60 - side * 4.5 * dy / length;
         const double y = start.y() + dy / length * 60 + side * 4.5 * dx / length;
-        EXPECT_TRUE(colourNear(image, int(std::floor(x)), int(std::floor(y)), kBackground, 0)) << "side " << side;
+        EXPECT_TRUE(ColourNear(image, int(std::floor(x)), int(std::floor(y)), kBackground, 0)) << "side " << side;
     }
 }
 
@@ -159,56 +158,56 @@ INSTANTIATE_TEST_SUITE_P(Compass, TCompassNeedlePaintTest,
 TEST(TCompassPaint, NeedleIsCutAtTheEdgesOfTheControl)
 {
     TCompass compass;
-    setUpLikeTheMainWindow(compass);
+    SetUpLikeTheMainWindow(compass);
     const QPoint at(40, 40);
     const QSize canvas(264, 264);
 
     // Heading 0 reaches y = -3: the needle fills columns 90-93 up to the
     // control's top row and not one row further.
     compass.setHeading(0);
-    QImage image = renderOver(compass, canvas, at);
+    QImage image = RenderOver(compass, canvas, at);
     for (int x = 90; x <= 93; ++x) {
-        EXPECT_TRUE(colourNear(image, at.x() + x, at.y() + 0, Qt::white));
-        EXPECT_TRUE(colourNear(image, at.x() + x, at.y() + 50, Qt::white));
-        EXPECT_TRUE(colourNear(image, at.x() + x, at.y() - 1, kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, at.x() + x, at.y() + 0, Qt::white));
+        EXPECT_TRUE(ColourNear(image, at.x() + x, at.y() + 50, Qt::white));
+        EXPECT_TRUE(ColourNear(image, at.x() + x, at.y() - 1, kBackground, 0));
     }
-    EXPECT_TRUE(colourNear(image, at.x() + 89, at.y() + 50, kBackground, 0));
-    EXPECT_TRUE(colourNear(image, at.x() + 94, at.y() + 50, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, at.x() + 89, at.y() + 50, kBackground, 0));
+    EXPECT_TRUE(ColourNear(image, at.x() + 94, at.y() + 50, kBackground, 0));
 
     // Heading 90 reaches x = 187: cut at column 183.
     compass.setHeading(90);
-    image = renderOver(compass, canvas, at);
+    image = RenderOver(compass, canvas, at);
     for (int y = 90; y <= 93; ++y) {
-        EXPECT_TRUE(colourNear(image, at.x() + 183, at.y() + y, Qt::white));
-        EXPECT_TRUE(colourNear(image, at.x() + 184, at.y() + y, kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, at.x() + 183, at.y() + y, Qt::white));
+        EXPECT_TRUE(ColourNear(image, at.x() + 184, at.y() + y, kBackground, 0));
     }
 
     // And the same at the bottom and the left.
     compass.setHeading(180);
-    image = renderOver(compass, canvas, at);
-    EXPECT_TRUE(colourNear(image, at.x() + 91, at.y() + 183, Qt::white));
-    EXPECT_TRUE(colourNear(image, at.x() + 91, at.y() + 184, kBackground, 0));
+    image = RenderOver(compass, canvas, at);
+    EXPECT_TRUE(ColourNear(image, at.x() + 91, at.y() + 183, Qt::white));
+    EXPECT_TRUE(ColourNear(image, at.x() + 91, at.y() + 184, kBackground, 0));
     compass.setHeading(270);
-    image = renderOver(compass, canvas, at);
-    EXPECT_TRUE(colourNear(image, at.x() + 0, at.y() + 91, Qt::white));
-    EXPECT_TRUE(colourNear(image, at.x() - 1, at.y() + 91, kBackground, 0));
+    image = RenderOver(compass, canvas, at);
+    EXPECT_TRUE(ColourNear(image, at.x() + 0, at.y() + 91, Qt::white));
+    EXPECT_TRUE(ColourNear(image, at.x() - 1, at.y() + 91, kBackground, 0));
 }
 
 TEST(TCompassPaint, EquivalentHeadingsDrawTheSamePicture)
 {
     TCompass a;
     TCompass b;
-    setUpLikeTheMainWindow(a);
-    setUpLikeTheMainWindow(b);
+    SetUpLikeTheMainWindow(a);
+    SetUpLikeTheMainWindow(b);
     const int pairs[][2] = {{0, 360}, {330, -30}, {45, 45 + 360 * 1000}, {127, INT_MAX}};
     for (const auto& pair : pairs) {
         a.setHeading(pair[0]);
         b.setHeading(pair[1]);
-        EXPECT_EQ(render(a), render(b)) << pair[0] << " against " << pair[1];
+        EXPECT_EQ(Render(a), Render(b)) << pair[0] << " against " << pair[1];
     }
     a.setHeading(0);
     b.setHeading(1);
-    EXPECT_NE(render(a), render(b));
+    EXPECT_NE(Render(a), Render(b));
 }
 
 // Odd pen widths are shifted half a pixel so a straight needle stays crisp
@@ -223,11 +222,11 @@ TEST(TCompassPaint, StraightNeedleCoversWholeRowsForAnyWidth)
         SCOPED_TRACE(::testing::Message() << "needle width " << c.width);
         TCompass compass;
         compass.setNeedleWidth(c.width);
-        const QImage image = render(compass);
+        const QImage image = Render(compass);
         for (int y = c.firstRow; y <= c.lastRow; ++y)
-            EXPECT_TRUE(colourNear(image, 150, y, Qt::black, 0)) << "row " << y;
-        EXPECT_TRUE(colourNear(image, 150, c.firstRow - 1, kBackground, 0));
-        EXPECT_TRUE(colourNear(image, 150, c.lastRow + 1, kBackground, 0));
+            EXPECT_TRUE(ColourNear(image, 150, y, Qt::black, 0)) << "row " << y;
+        EXPECT_TRUE(ColourNear(image, 150, c.firstRow - 1, kBackground, 0));
+        EXPECT_TRUE(ColourNear(image, 150, c.lastRow + 1, kBackground, 0));
     }
 }
 
@@ -248,10 +247,10 @@ TEST_P(TCompassExtremePaintTest, PaintsPromptlyAndSensibly)
     GetParam().setUp(compass);
     QElapsedTimer timer;
     timer.start();
-    const QImage image = render(compass);
+    const QImage image = Render(compass);
     EXPECT_LT(timer.elapsed(), 2000);
     const QColor want = GetParam().expected.isValid() ? GetParam().expected : kBackground;
-    EXPECT_TRUE(colourNear(image, GetParam().pixel.x(), GetParam().pixel.y(), want));
+    EXPECT_TRUE(ColourNear(image, GetParam().pixel.x(), GetParam().pixel.y(), want));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,12 +297,11 @@ TEST(TCompassPaint, FaceShowsThroughAndOldNeedleIsErased)
 {
     QWidget window;
     window.setFixedSize(kCompassFaceWidth, kCompassFaceHeight);
-    auto* image2 = new QLabel(&window);
-    image2->setPixmap(LoadCompassFace());
+    auto* image2 = new TCompassFace(&window);
     image2->setGeometry(0, 0, kCompassFaceWidth, kCompassFaceHeight);
     auto* compass = new TCompass(&window);
     compass->move(63, 63);
-    setUpLikeTheMainWindow(*compass);
+    SetUpLikeTheMainWindow(*compass);
     compass->setHeading(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -327,19 +325,19 @@ TEST(TCompassPaint, FaceShowsThroughAndOldNeedleIsErased)
 
     QImage shown = grabScreen();
     ASSERT_EQ(shown.size(), face.size());
-    EXPECT_TRUE(colourNear(shown, (up + offset).x(), (up + offset).y(), Qt::white));
+    EXPECT_TRUE(ColourNear(shown, (up + offset).x(), (up + offset).y(), Qt::white));
     for (QPoint p : {right, corner}) {
         p += offset;
-        EXPECT_TRUE(colourNear(shown, p.x(), p.y(), face.pixelColor(p), 0));
+        EXPECT_TRUE(ColourNear(shown, p.x(), p.y(), face.pixelColor(p), 0));
     }
 
     compass->setHeading(90);
     const QPoint newNeedle = right + offset;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colourNear(grabScreen(), newNeedle.x(), newNeedle.y(), Qt::white); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ColourNear(grabScreen(), newNeedle.x(), newNeedle.y(), Qt::white); }));
     shown = grabScreen();
     for (QPoint p : {up, corner}) {
         p += offset;
-        EXPECT_TRUE(colourNear(shown, p.x(), p.y(), face.pixelColor(p), 0));
+        EXPECT_TRUE(ColourNear(shown, p.x(), p.y(), face.pixelColor(p), 0));
     }
 }
 

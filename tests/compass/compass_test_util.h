@@ -25,7 +25,7 @@ inline void PrintTo(const QColor& c, std::ostream* os)
 
 // Antialiased edges blend a little; fully covered pixels come out exact, so
 // callers pick pixels well inside a shape and use a small tolerance.
-inline ::testing::AssertionResult colourNear(const QImage& image, int x, int y, const QColor& want, int tolerance = 6)
+inline ::testing::AssertionResult ColourNear(const QImage& image, int x, int y, const QColor& want, int tolerance = 6)
 {
     if (!image.rect().contains(x, y))
         return ::testing::AssertionFailure() << "(" << x << "," << y << ") is outside the image";

@@ -23,7 +23,7 @@ if(refused EQUAL 0)
 endif()
 
 set(files)
-foreach(folder app assets bench compass errors fileaccess fuzz map places route tests tools)
+foreach(folder app assets bench common compass fileaccess fuzz map places route tests tools)
   file(GLOB_RECURSE found "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
   list(APPEND files ${found})
 endforeach()

@@ -1,7 +1,7 @@
 #include "fileaccess/FileAccess.h"
 #include "map/BmpFile.h"
-#include "support/bmp_bytes.h"
 #include "support/temp_dir.h"
+#include "tools/bmp_bytes.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -99,7 +99,6 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
             EXPECT_EQ(boxes.value(0).title, "Talvane");
             EXPECT_EQ(boxes.value(0).icon, QMessageBox::Critical);
             EXPECT_TRUE(form2.MapBitmap.isNull());
-            EXPECT_FALSE(form2.MapPending());
             EXPECT_TRUE(form2.Image1->picture().isNull());
         }
         EXPECT_TRUE(SameTables(g, reference));
@@ -108,8 +107,12 @@ TEST(HostileBmp, EachDamagedPictureGivesItsOneBoxAndTheProgramGoesOn)
         form1.show();
         form1.Button1Click();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form2));
+        // A picture refused at start-up is not read again when the window
+        // first shows: no second box (counted below), and no picture.
         if (c.expected == kBmpNoBox) {
             EXPECT_EQ(form2.Image1->picture().size(), QSize(1149, 741));
+        } else {
+            EXPECT_TRUE(form2.Image1->picture().isNull());
         }
         MoveTo(form2.Image1, {100, 100});
         QTest::mouseClick(form2.Image1, Qt::LeftButton, {}, {100, 100});

@@ -1,7 +1,7 @@
 #include "app/Program.h"
+#include "fileaccess/FileAccess.h"
 #include "map/TForm2.h"
 #include "map/TMapImage.h"
-#include "places/Loaders.h"
 #include "support/data_folder.h"
 #include "support/modal.h"
 #include "support/pointer.h"
@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_TRUE(image.save(QString::fromStdString(PicturePath()), "BMP"));
     }
-    std::string PicturePath() const { return DataFilePath(folder.str(), "ColorMap.bmp"); }
+    std::string PicturePath() const { return JoinPath(folder.str(), "ColorMap.bmp"); }
 
     void SetAirfields(const std::vector<TAirfieldRec>& airfields)
     {
@@ -275,12 +275,11 @@ TEST_F(MapWindow, FirstShowReadsTheMapAsDrawn)
     SavePicture(map);
     SetAirfields({{"Allied", "A", 0, 0, 40, 30}, {"Axis", "B", 0, 0, 1140, 735}});
     TForm2& form = Open();
-    EXPECT_TRUE(form.MapPending());
+    EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(form.MapBitmap.isNull());
     EXPECT_TRUE(form.Image1->picture().isNull());
 
     const QImage shown = Shown(form);
-    EXPECT_FALSE(form.MapPending());
     EXPECT_EQ(shown.pixel(40, 26), kBlue);
     EXPECT_EQ(shown.pixel(1140, 731), kRed);
     for (const QPoint p : {QPoint(600, 300), QPoint(0, 0), QPoint(1148, 740), QPoint(1148, 1), QPoint(3, 740)})
@@ -303,7 +302,7 @@ TEST_F(MapWindow, MapDamagedAfterStartUpIsReportedOverTheWindow)
     program = std::make_unique<Program>();
     form1 = &program->form1();
     TForm2& fresh = program->form2();
-    ASSERT_TRUE(fresh.MapPending());
+    ASSERT_TRUE(fresh.Image1->picture().isNull());
     const std::string good = folder.Read("ColorMap.bmp");
     folder.Write("ColorMap.bmp", good.substr(0, good.size() - 1));
     ModalAnswerer answer;

@@ -17,9 +17,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Controls, Program, airfield_names, boxes, client_rect, main_windows, owner, poll,  # noqa: E402
+from harness import (Controls, Program, boxes, client_rect, main_windows, owner, poll,  # noqa: E402
                      program_windows, report, save_screenshot, screenshot, title)
 from main_window_layout import MAIN_CLIENT_SIZE, MAIN_TITLE  # noqa: E402
+from sample_data import AIRFIELDS  # noqa: E402
 import harness  # noqa: E402
 
 def started(exec_line, path, session_path, scratch, log):
@@ -36,8 +37,8 @@ def started(exec_line, path, session_path, scratch, log):
 
 def check_listed_airfields(pid, path):
     """Read through AT-SPI: the program found its data in the folder it was
-    started in, and loaded it without complaint."""
-    expected = set(airfield_names(os.path.join(path, "Airfields.txt")))
+    started in, and loaded it without complaint: the package's sample data."""
+    expected = set(AIRFIELDS)
     controls = Controls(pid)
 
     def listed():

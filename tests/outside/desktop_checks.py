@@ -21,18 +21,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_up, arguments, boxes,  # noqa: E402
-                     bridge_names, client_rect, click_screen, close_window, frame_rect, keys,
+                     client_rect, click_screen, close_window, frame_rect, keys,
                      move_frame, new_window, on_top, poll, program_windows, raise_window, report, require,
-                     root_prop, run, save_screenshot, screenshot, skipped, title, town_names, viewable,
+                     root_prop, run, save_screenshot, screenshot, skipped, title, viewable,
                      wait_for_main, wm_state)
 from main_window_layout import BRIDGE_LIST, BUTTONS, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
+from sample_data import BRIDGE, BRIDGE_ROW, ROUTE_CITY, ROUTE_CITY_ROW  # noqa: E402
 import contrast  # noqa: E402
 import harness  # noqa: E402
 
 ERROR_TITLE = "Error"
 MAP_PICK_NAME = "Selected From Map"
-# Florennes (the first airfield) to Koln (city 30), the route the wine checks compute too.
-ROUTE_CITY = 30
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
@@ -110,9 +109,9 @@ class Talvane:
 def check_enter_on_compute(t):
     c = t.controls
     airfields = [name for name, _ in c.list_items("Airfields")]
-    town = town_names(os.path.join(t.data_dir, "Towns.Txt"))[30]
+    town = ROUTE_CITY
     t.window.pick("Airfields", 0)
-    t.window.pick("Cities", 30)
+    t.window.pick("Cities", ROUTE_CITY_ROW)
     picked = poll(lambda: (c.text("From"), c.text("To")) == (airfields[0], town), 3) if airfields else False
     if not require(picked, f"two list picks reach the route ({airfields[:1]}, {town})",
                    f"From {c.text('From')!r}, To {c.text('To')!r}"):
@@ -319,14 +318,14 @@ def check_list_click_with_bad_field(t):
 
 def check_bridge_pick(t):
     c = t.controls
-    row = 4
-    bridge = bridge_names(os.path.join(t.data_dir, "BridName.Txt"))[row]
+    row = BRIDGE_ROW
+    bridge = BRIDGE
     if not require(t.clear_route(), "Clear empties the route before a bridge pick",
                    f"From {c.text('From')!r}, To {c.text('To')!r}"):
         return
     t.window.pick("Bridges", row)
     picked = poll(lambda: c.text("From") == bridge, 3)
-    report(picked, f"a pick in the bridge list starts the route at the file's bridge ({bridge})",
+    report(picked, f"a pick in the bridge list starts the route at the sample data's bridge ({bridge})",
            f"From {c.text('From')!r}")
 
 
@@ -509,7 +508,7 @@ def check_box(t, where, name, bring_up):
 def check_scheme_in_window(t, where, shots):
     c = t.controls
     t.window.pick("Airfields", 0)
-    t.window.pick("Cities", ROUTE_CITY)
+    t.window.pick("Cities", ROUTE_CITY_ROW)
     t.window.press("Compute")
     if not require(poll(lambda: c.text("Kilometers") not in ("0", None, ""), 3),
                    f"{where}: Florennes to Koln is computed", f"Kilometers {c.text('Kilometers')!r}"):

@@ -1,7 +1,8 @@
 """What every driver of Talvane's checks from outside stands on: reporting,
 waiting, the windows and their geometry, input, the main window driven in
-its client coordinates (main_window_layout.py), screenshots, the controls
-read through AT-SPI, and the data files read as the program reads them.
+its client coordinates (main_window_layout.py), screenshots, and the
+controls read through AT-SPI. The names the drivers expect in the lists are
+the sample data's, known in sample_data.py.
 
 The desktop comes from harness.sh, and the same calls serve both kinds it
 starts: an X server with openbox (xprop, xwininfo, xdotool, import), or
@@ -725,57 +726,6 @@ class Controls:
         t = top.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
         x, y = (client_rect(win) or (0, 0))[:2]
         return x + e.x - t.x, y + e.y - t.y, e.width, e.height
-
-
-# --- the data files, read as the program reads them -------------------------------
-
-def decoded(data):
-    """A place file's text: by its byte-order mark, else UTF-8 when that is
-    valid, else Windows-1252."""
-    for mark, codec in ((b"\xef\xbb\xbf", "utf-8"), (b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
-        if data.startswith(mark):
-            return data[len(mark):].decode(codec, errors="replace")
-    try:
-        return data.decode("utf-8")
-    except UnicodeDecodeError:
-        # Python leaves five codes undefined; the program keeps them as the
-        # control characters of the same number, as Latin-1 does.
-        return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b) for b in data)
-
-
-def lines_of(path):
-    with open(path, "rb") as f:
-        return decoded(f.read()).splitlines()
-
-
-def airfield_names(path):
-    """A header line, then six lines per airfield with the name first, cut
-    to the ten characters the program keeps."""
-    return [line[:10].strip() for line in lines_of(path)[1::6] if line.strip()]
-
-
-def town_names(path):
-    """Three lines per town, name first (cut to 25 characters), until a line XXXX."""
-    names = []
-    for line in lines_of(path)[::3]:
-        name = line[:25].strip()
-        if name == "XXXX":
-            break
-        if name:
-            names.append(name)
-    return names
-
-
-def bridge_names(path):
-    """Five lines per bridge, its number, then its name cut to 15
-    characters. The list holds a row for every number up to the last, empty
-    where the file has no bridge of that number."""
-    lines = lines_of(path)
-    named = {}
-    for at in range(0, len(lines) - 1, 5):
-        if lines[at].strip().isdigit():
-            named[int(lines[at])] = lines[at + 1][:15].strip()
-    return [named.get(n, "") for n in range(1, max(named, default=0) + 1)]
 
 
 # --- run as a program -------------------------------------------------------------

@@ -3,6 +3,8 @@ fixed layout in client coordinates, each control as (x, y, width, height)
 the way app/TForm1.cpp's BuildLayout places it. Every driver that clicks in
 the window takes its points from here, so a control moved in the program is
 moved here once."""
+import os
+import re
 
 MAIN_TITLE = "Talvane"
 MAP_TITLE = "Talvane  Select From Map"
@@ -70,11 +72,23 @@ HEADING_LABEL = (183, 400, 48, 21)
 # the lists, buttons and fields above, and the compass that shows the heading.
 CONTROL_NAMES = frozenset(LISTS) | frozenset(BUTTONS) | frozenset(FIELDS) | {"Compass"}
 
+
+def map_constant(name):
+    """A number the program defines in places/MapCoords.h, read from there so
+    that the checks can never hold another map scale than the program."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "places", "MapCoords.h")
+    with open(header, encoding="utf-8") as f:
+        found = re.search(rf"\b{name} = ([0-9.]+);", f.read())
+    if not found:
+        raise RuntimeError(f"{header} defines no {name}")
+    return float(found.group(1))
+
+
 # The map picture's game units per pixel column and row, and the row at
-# which Z is 0, as places/MapCoords.h has them.
-MAP_SCALE_X = 202.29268
-MAP_SCALE_Z = 200.2
-MAP_BOTTOM_ROW = 740
+# which Z is 0.
+MAP_SCALE_X = map_constant("MapScaleX")
+MAP_SCALE_Z = map_constant("MapScaleZ")
+MAP_BOTTOM_ROW = int(map_constant("MapBottomY"))
 
 
 def map_pick(column, row):

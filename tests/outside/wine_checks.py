@@ -2,10 +2,10 @@
 """Drives the Windows talvane.exe under wine from outside, on the X display
 in DISPLAY, and prints one line per check; exits 1 when one fails.
 
-  wine_checks.py --data <folder> --log <file> [--route] [--screenshot <png>] -- <command...>
+  wine_checks.py --log <file> [--route] [--screenshot <png>] -- <command...>
 
-The command starts the program (wine and its arguments) in the folder it
-must read its data from; the checks end with wineserver -k, since a program
+The command starts the program (wine and its arguments) in the folder of
+the sample data; the checks end with wineserver -k, since a program
 started through start.exe is not the command's child. Input goes in through
 xdotool; what the program shows is read back through the clipboard (Ctrl+A,
 Ctrl+C in a field, then xclip), which wine hands over to X, and through
@@ -17,15 +17,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, airfield_names, arguments, boxes, keys, poll, report, run,  # noqa: E402
-                     save_screenshot, title, town_names, wait_for_main, windows_titled)
+from harness import (MainWindow, Program, arguments, boxes, keys, poll, report, run,  # noqa: E402
+                     save_screenshot, title, wait_for_main, windows_titled)
 from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
+from sample_data import AIRFIELDS, FIRST_AIRFIELD, ROUTE_CITY, ROUTE_CITY_ROW  # noqa: E402
 import harness  # noqa: E402
-
-# Florennes (the first airfield) to Koln (city 30) on the sample data: the
-# route of the README's screenshot. Its figures are the suite's to check
-# (SampleData.FlorennesToKoln runs under wine too).
-ROUTE_CITY = 30
 
 
 def clipboard_after(*key_names):
@@ -96,15 +92,15 @@ def check_airfields(t, expected):
            f"picked {shown}")
 
 
-def check_route(t, data_dir, screenshot):
-    """Florennes to Koln computed; the screenshot is taken before any field
-    is clicked into for its text, so that it shows the window as a player
-    sees it."""
-    ends = (airfield_names(os.path.join(data_dir, "Airfields.txt"))[0],
-            town_names(os.path.join(data_dir, "Towns.Txt"))[ROUTE_CITY])
+def check_route(t, screenshot):
+    """Florennes to Koln computed, the route of the README's screenshot (its
+    figures are the suite's to check: SampleData.FlorennesToKoln runs under
+    wine too); the screenshot is taken before any field is clicked into for
+    its text, so that it shows the window as a player sees it."""
+    ends = (FIRST_AIRFIELD, ROUTE_CITY)
     t.press("Clear")
     t.pick("Airfields", 0)
-    t.pick("Cities", ROUTE_CITY)
+    t.pick("Cities", ROUTE_CITY_ROW)
     t.press("Compute")
     time.sleep(0.5)
     if screenshot:
@@ -127,7 +123,7 @@ def check_map_window(t):
 
 
 def main():
-    args = arguments("data", "screenshot", "log", "command",
+    args = arguments("screenshot", "log", "command",
                      extra=[("--route", dict(action="store_true", help="also compute a route and open the map"))])
     program, win = start(args.command, args.log)
     with program:
@@ -137,9 +133,9 @@ def main():
         up = error_boxes(win)
         report(not up, "no error box comes up at start-up", "boxes: " + ", ".join(box_text(w) for w in up))
         t = Talvane(win)
-        check_airfields(t, airfield_names(os.path.join(args.data, "Airfields.txt")))
+        check_airfields(t, list(AIRFIELDS))
         if args.route:
-            check_route(t, args.data, args.screenshot)
+            check_route(t, args.screenshot)
             check_map_window(t)
     return 1 if harness.failures else 0
 

@@ -100,7 +100,7 @@ else
 fi
 
 # Started in its own folder, as a double-click in Explorer does.
-(cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --data "$app" --route \
+(cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --route \
    --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe) ||
   fail "the unzipped program under wine (wine_checks.py, above)"
 wineserver -k 2>/dev/null
@@ -143,7 +143,7 @@ check "and an uninstall entry under HKCU" \
 # program starts with a "File not found." box and empty lists. "start"
 # opens the shortcut as the Start menu does and returns, even with /wait;
 # the program is left to wineserver -k.
-"$harness_python" "$harness_support/wine_checks.py" --data "$installed" --log "$work/talvane-installed.log" \
+"$harness_python" "$harness_support/wine_checks.py" --log "$work/talvane-installed.log" \
   -- wine start "$(winepath -w "$programs/Talvane.lnk")" ||
   fail "the program started from its shortcut (wine_checks.py, above)"
 wineserver -k 2>/dev/null

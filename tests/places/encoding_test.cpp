@@ -23,7 +23,7 @@ std::vector<std::string> Lines(const std::string& bytes)
     PlaceReader in(dir.Write("f.txt", bytes));
     std::vector<std::string> lines;
     while (!in.AtEnd())
-        lines.push_back(in.ReadLine());
+        lines.push_back(in.ReadText(std::string::npos));
     return lines;
 }
 
@@ -128,7 +128,7 @@ TEST(ReadingCharacters, LimitsCountCharactersWhateverTheirSize)
             TempDir dir;
             PlaceReader in(dir.Write("f.txt", Encoded(c.line + U"\r\nnext", e)));
             EXPECT_EQ(in.ReadText(c.limit), U8(c.kept)) << EncodingName(e) << " " << U8(c.line);
-            EXPECT_EQ(in.ReadLine(), "next") << EncodingName(e);
+            EXPECT_EQ(in.ReadText(std::string::npos), "next") << EncodingName(e);
         }
     }
 }

@@ -41,7 +41,7 @@ TEST_P(NumberRead, ReadsWholeNumbersAndIgnoresTheRestOfTheLine)
         return;
     }
     EXPECT_EQ(in.ReadNumber(), c.value);
-    EXPECT_EQ(in.ReadLine(), c.after);
+    EXPECT_EQ(in.ReadText(std::string::npos), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +89,7 @@ TEST(TextRead, AFileOfLoneCarriageReturnsIsOneLongLine)
 {
     TempDir dir;
     PlaceReader in(dir.Write("f.txt", "one\rtwo\rthree"));
-    EXPECT_EQ(in.ReadLine(), "onetwothree");
+    EXPECT_EQ(in.ReadText(std::string::npos), "onetwothree");
     EXPECT_TRUE(in.AtEnd());
 }
 
@@ -111,7 +111,7 @@ TEST(EndOfFile, OnlyThePhysicalEndOrCtrlZ)
     {
         PlaceReader in(dir.Write("c.txt", " \r\n  z"));
         EXPECT_FALSE(in.OnlyBlanksLeft());
-        EXPECT_EQ(in.ReadLine(), " ");
+        EXPECT_EQ(in.ReadText(std::string::npos), " ");
     }
 }
 

@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "route/crosscheck.h"
+#include "crosscheck.h"
 #include "support/worked_routes.h"
 
 namespace talvane::route::crosscheck {
@@ -90,8 +90,10 @@ TEST(ArithmeticAgreement, WorkedRoutes)
     comparison.Route(worked::kCentreX, worked::kCentreZ, worked::kCentreX, worked::kCentreZ);
     for (const worked::Flight& r : worked::kFlights)
         comparison.Route(r.fromX, r.fromZ, r.toX, r.toZ);
-    for (const worked::HalfSecond& h : worked::kHalfSeconds)
-        comparison.Route(h.flight.fromX, h.flight.fromZ, h.flight.toX, h.flight.toZ);
+    for (const worked::HalfSecond& h : worked::kHalfSeconds) {
+        for (const worked::Flight& r : {h.flight, h.across})
+            comparison.Route(r.fromX, r.fromZ, r.toX, r.toZ);
+    }
     comparison.Report("worked routes");
 }
 

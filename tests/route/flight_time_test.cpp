@@ -44,13 +44,8 @@ TEST(ComputeFlightTime, WorkedRoutesWithPointAndComma)
 TEST(ComputeFlightTime, HalfSecondTimesExposeEveryRoundingStep)
 {
     for (const worked::HalfSecond& h : worked::kHalfSeconds) {
-        const worked::Flight& f = h.flight;
-        const FlightTime result = ComputeFlightTime(f.fromX, f.fromZ, f.toX, f.toZ);
-        EXPECT_EQ(result.seconds, h.seconds);
-        EXPECT_EQ(result.timeText, f.time);
-        EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
-        EXPECT_EQ(result.kilometresText, f.kilometres);
-        EXPECT_EQ(result.milesText, f.miles);
+        const worked::Flight both[] = {h.flight, h.across};
+        ExpectRoutes(both, ".");
     }
 }
 
@@ -94,9 +89,8 @@ TEST(FormatTwoDecimals, RoundsThe18DigitValueHalfUp)
                                                         "57");
 }
 
-// The straightforward way to get the same text: print 18 significant digits,
-// then round that decimal string. FormatTwoDecimals does it in integer
-// arithmetic for speed, which is easy to get subtly wrong.
+// The same rule written a second way, on the C library's printing of long
+// double; the portable build prints with MPFR instead.
 std::string ReferenceTwoDecimals(long double value)
 {
     char buffer[64];
@@ -156,7 +150,7 @@ long double NextExtended(long double value, long double toward)
 }
 
 // Values around every kind of half hundredth, from below a thousandth up to
-// past 1e17 where the exact-integer path hands over to printing.
+// past 1e17, where all 18 digits lie left of the point.
 TEST(FormatTwoDecimals, AgreesWithPrintingEighteenDigits)
 {
     std::mt19937_64 random(20240601);

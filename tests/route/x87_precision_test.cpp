@@ -66,7 +66,7 @@ TEST_F(HostileControlWord, WorkedRoutesKeepTheirFigures)
         EXPECT_EQ(result.timeText, f.time);
         EXPECT_EQ(result.totalSecondsText, f.totalSeconds);
     }
-    // Past 1e17 the text comes from printing the long double.
+    // Printing rounds the 18th digit under the caller's word as well.
     EXPECT_EQ(FormatTwoDecimals(1234567890123456789.0L, "."), "1234567890123456790.00");
     // And the caller gets its own word back.
     EXPECT_EQ(ControlWord(), kDoubleUpward);

@@ -55,22 +55,26 @@ inline constexpr Flight kFlights[] = {
     {100000, 100000, 100000, 100000, "0.00", "0.00", "0 hr. 0 min. 0 sec.", "0"},
 };
 
-// Points picked so that the flight time is exactly 140.5 s and 3277.5 s.
-// Any slip upstream (a skipped narrowing to double, 3.28083 or 366.6667 as a
-// double, 1100/3 for the speed) moves the time off the half second, and
-// rounding the half away from zero instead of to even shows as well.
+// Points picked so that the flight time is exactly 140.5 s and 3277.5 s,
+// each with a route a hair across the half (the nearest time the arithmetic
+// reaches there), which shows the other second. Any slip upstream (a skipped
+// narrowing to double, 3.28083 or 366.6667 as a double, 1100/3 for the speed)
+// moves a time off its side of the half, and rounding the half away from
+// zero instead of to even shows as well.
 struct HalfSecond {
     Flight flight;
-    double seconds;
+    Flight across;
 };
 
 inline constexpr HalfSecond kHalfSeconds[] = {
     {{0.0081873600643552584, 0.00651072418154493, 15629.441746029401, 1511.2761522763785, "15.70", "9.76",
       "0 hr. 2 min. 20 sec.", "140"},
-     140.5},
+     {0.0081873600643552584, 0.00651072418154493, 15629.441746029401, 1511.2761522763828, "15.70", "9.76",
+      "0 hr. 2 min. 21 sec.", "141"}},
     {{0.0051691726138192815, 0.0063070536780925604, 66725.7852088051, 360165.74437602895, "366.29", "227.60",
       "0 hr. 54 min. 38 sec.", "3278"},
-     3277.5},
+     {0.0051691726138192815, 0.0063070536780925604, 66725.785208805086, 360165.74437602895, "366.29", "227.60",
+      "0 hr. 54 min. 37 sec.", "3277"}},
 };
 
 }  // namespace worked

@@ -1,4 +1,4 @@
-#include "route/crosscheck.h"
+#include "crosscheck.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "errors/ErrorBox.h"
+#include "common/ErrorBox.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,7 @@
 #pragma once
 
 // Both implementations of the route arithmetic side by side in one program,
-// for the test and the long run that show they give the same texts. Built
-// only where long double is the x87 type and MPFR is at hand; the program
-// itself never links it.
+// for the agreement test and its long run (scripts/compare-arithmetic.sh).
 
 #include <string>
 

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "assets/fonts/LayoutFont.h"
+#include "common/LayoutFont.h"
 
 namespace {
 

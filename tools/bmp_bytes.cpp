@@ -1,4 +1,4 @@
-#include "tests/support/bmp_bytes.h"
+#include "tools/bmp_bytes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "assets/fonts/LayoutFont.h"
+#include "common/LayoutFont.h"
 
 #include <QFontDatabase>
 #include <QResource>

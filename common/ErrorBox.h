@@ -7,14 +7,15 @@
 
 class QWidget;
 
-inline constexpr const char* kApplicationTitle = "Talvane";
-
 // Adds the closing full stop unless the text already ends in "." or in a
 // character that sorts before it (")", "!", a blank ...).
 QString WithFullStop(const QString& message);
 
 // A modal box captioned with the application title, the error icon and OK.
 void ShowErrorBox(QWidget* parent, const QString& message);
+
+// A modal box with the error icon and OK, in the windows' colours.
+void ShowMessageBox(QWidget* parent, const QString& title, const QString& text);
 
 // Runs one event handler; whatever it throws ends it and is shown in the
 // error box, so no exception ever reaches Qt's event loop.

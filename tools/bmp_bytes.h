@@ -1,7 +1,7 @@
 #pragma once
 // Bitmap files written byte by byte, never by the reader under test, so
-// that a test or a generator can put any field out of place. Plain C++:
-// bmp_bytes.cpp is also built into make_hostile_bmps.
+// that a test or a generator can put any field out of place. Plain C++, in
+// the library that make_hostile_bmps and the tests share.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,0 +1,18 @@
+"""What the sample data (data/, as tools/make_places writes it) is known to
+hold, in the rows the program lists it: the names the checks from outside
+expect to see when the program runs on it. Known facts, not read from the
+files, so that a reader that went wrong could not agree with itself."""
+
+# Airfields.txt, in its order.
+AIRFIELDS = ("Florennes", "Le Culot", "St.Trond", "Bierset", "Asch", "Maastricht", "Norvenich", "Butzweiler",
+             "Ostheim", "Wahn", "Hangelar", "Mendig")
+FIRST_AIRFIELD = AIRFIELDS[0]
+
+# Florennes to Koln: the route of the README's screenshot. The city list
+# shows the program's own names, Koln at row 30.
+ROUTE_CITY_ROW = 30
+ROUTE_CITY = "Koln"
+
+# BridName.Txt's bridge number 5, at row 4 of the bridge list.
+BRIDGE_ROW = 4
+BRIDGE = "Namur Jambes"
