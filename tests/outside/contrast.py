@@ -13,6 +13,7 @@ import collections
 
 from harness import report
 import main_window_layout as layout
+from sample_data import LIST_ROWS
 
 MINIMUM = 4.5
 SILVER = (192, 192, 192)
@@ -92,32 +93,30 @@ def moved(rect, origin):
 LIST_TEXT_LEFT, LIST_TEXT_RIGHT = 3, 22
 
 
-def list_rows(list_rect, names):
-    """(name, rectangle) of each whole row of a list at its top that has
-    text in it."""
+def list_rows(list_rect, count):
+    """(row number, rectangle) of each whole row of a list at its top, of
+    the count that hold text."""
     x, y, w, h = list_rect
     rows = []
-    for row, name in enumerate(names):
+    for row in range(count):
         top = y + layout.LIST_FRAME + row * layout.LIST_ITEM_HEIGHT
         if top + layout.LIST_ITEM_HEIGHT > y + h - layout.LIST_FRAME:
             break
-        if name.strip():
-            rows.append((name, (x + LIST_TEXT_LEFT, top, w - LIST_TEXT_LEFT - LIST_TEXT_RIGHT,
-                                layout.LIST_ITEM_HEIGHT)))
+        rows.append((row, (x + LIST_TEXT_LEFT, top, w - LIST_TEXT_LEFT - LIST_TEXT_RIGHT, layout.LIST_ITEM_HEIGHT)))
     return rows
 
 
-def main_window_regions(items, buttons=tuple(layout.BUTTONS)):
+def main_window_regions(buttons=tuple(layout.BUTTONS), leave_out=()):
     """The main window's texts in its client coordinates, by group: every
-    label, the heading box, every field, each list's rows that hold text
-    (items: a list's name to its rows' texts) and the buttons named (the
-    enabled ones)."""
+    label, the heading box, every field, each list's rows that the sample
+    data fills but those in leave_out ((list name, row) pairs) and the
+    buttons named (the enabled ones)."""
     return {
         "label": [(text, rect) for text, rect in layout.LABELS.items()],
         "heading box": [("HeadingLabel", layout.HEADING_LABEL)],
         "field": [(name, inset(rect, 3)) for name, rect in layout.FIELDS.items()],
-        "list item": [(f"{name}: {row}", rect) for name, rect in layout.LISTS.items()
-                      for row, rect in list_rows(rect, items.get(name, []))],
+        "list item": [(f"{name} row {row}", rect) for name, rect in layout.LISTS.items()
+                      for row, rect in list_rows(rect, LIST_ROWS[name]) if (name, row) not in leave_out],
         "button caption": [(name, inset(layout.BUTTONS[name], 4)) for name in buttons],
     }
 

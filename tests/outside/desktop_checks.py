@@ -520,11 +520,15 @@ def check_scheme_in_window(t, where, shots):
     shot = screenshot()
     if shots:
         save_screenshot(os.path.join(shots, f"talvane-{where}.png"), t.main)
-    items = {name: [n for n, _ in c.list_items(name)] for name in LISTS}
     buttons = [b for b in BUTTONS if (lambda n: n and n.getState().contains(c.atspi.STATE_ENABLED))(
         c.find(MAIN_TITLE, "button", b))]
-    contrast.check_groups(shot, origin, contrast.main_window_regions(items, buttons), where)
-    if where == SCHEMES[0][0]:
+    # The light default keeps the desktop's own palette, and with it the
+    # desktop's highlight: the picked rows and the map's scroll bars, drawn
+    # in it, are the desktop's to make readable, not the program's.
+    light = where == SCHEMES[0][0]
+    picked = {("Airfields", 0), ("Cities", ROUTE_CITY_ROW)} if light else ()
+    contrast.check_groups(shot, origin, contrast.main_window_regions(buttons, picked), where)
+    if light:
         contrast.check_light_colours(shot, origin, where)
 
     if open_map(t):
@@ -540,7 +544,8 @@ def check_scheme_in_window(t, where, shots):
             arrows += [(f"{end} of the {'horizontal' if w > h else 'vertical'} bar", contrast.inset(square, 2))
                        for end, square in (("start", (x, y, side, side)),
                                            ("end", (x + w - side, y + h - side, side, side)))]
-        contrast.check_groups(screenshot(), (0, 0), {"map scroll bar arrow": arrows}, where)
+        if not light:
+            contrast.check_groups(screenshot(), (0, 0), {"map scroll bar arrow": arrows}, where)
         close_window(t.map)
         poll(lambda: not boxes([t.main], t.pid), 3)
         t.map = None
