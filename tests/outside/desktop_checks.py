@@ -533,13 +533,21 @@ def check_scheme_in_window(t, where, shots):
 
     if open_map(t):
         time.sleep(1)
+        # The map opens scrolled to the end of both bars, where a style may
+        # draw the end arrows dimmed, as it does a disabled control: the
+        # bars are scrolled to their middle, so that all four arrows act.
+        bars = c.find_all(MAP_TITLE, "scroll bar")
+        for bar in bars:
+            value = bar.queryValue()
+            value.currentValue = (value.minimumValue + value.maximumValue) // 2
+        time.sleep(0.5)
         if shots:
             save_screenshot(os.path.join(shots, f"talvane-map-{where}.png"), t.map)
-        bars = [c.extents(b, t.map) for b in c.find_all(MAP_TITLE, "scroll bar")]
         # The arrows at each end of a bar, each in a square the bar's width
         # inside its frame.
         arrows = []
-        for x, y, w, h in bars:
+        for bar in bars:
+            x, y, w, h = c.extents(bar, t.map)
             side = min(w, h)
             arrows += [(f"{end} of the {'horizontal' if w > h else 'vertical'} bar", contrast.inset(square, 2))
                        for end, square in (("start", (x, y, side, side)),
