@@ -9,7 +9,7 @@
 #include "fileaccess/FileAccess.h"
 #include "places/CityNames.h"
 #include "places/Loaders.h"
-#include "route/typed_position.h"
+#include "route/TypedPosition.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -51,8 +51,15 @@ void TForm1::BuildLayout()
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     resize(kClientWidth, kClientHeight);
     setAutoFillBackground(true);
-    setFont(WindowFont(false));
+    // A line edit lays its text out in the application's font before it
+    // takes its own, which would open the desktop's default face for
+    // nothing, at a cost in start-up time and memory that scripts/startup.sh
+    // shows. With the application's font set to the controls' face while
+    // they are built, only the bundled faces are opened.
     const QFont controlFont = WindowFont(true);
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(controlFont);
+    setFont(controlFont);
 
     auto place = [&](QWidget* w, const char* name, int x, int y, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
@@ -175,6 +182,9 @@ void TForm1::BuildLayout()
     // The heading label keeps its number as its name; "Heading" labels it.
     Label6->setBuddy(HeadingLabel);
 
+    setFont(WindowFont(false));
+    QApplication::setFont(applicationFont);
+
     FollowDesktopColours(this, [this](const LayoutColours& colours) { ApplyColours(colours); });
 }
 
@@ -215,17 +225,16 @@ void TForm1::FormCreate()
     Compass1->setHeading(0);
 }
 
-void TForm1::ShowComputeButton(talvane::route::ComputeButton change)
+void TForm1::ShowComputeButton(ComputeButtonChange change)
 {
-    using Change = talvane::route::ComputeButton;
-    if (change != Change::Unchanged)
-        ComputeButton->setEnabled(change == Change::Enable);
+    if (change != ComputeButtonChange::Unchanged)
+        ComputeButton->setEnabled(change == ComputeButtonChange::Enable);
 }
 
 void TForm1::PickEndpoint(int32_t x, int32_t z, const QString& name)
 {
-    const talvane::route::Picked p = route_.Pick(x, z);
-    const bool from = p.end == talvane::route::RouteEnd::From;
+    const Picked p = route_.Pick(x, z);
+    const bool from = p.end == RouteEnd::From;
     (from ? FromXEdit : ToXEdit)->setText(QString::number(p.x));
     (from ? FromZEdit : ToZEdit)->setText(QString::number(p.z));
     (from ? FromEdit : ToEdit)->setText(name);
@@ -264,7 +273,7 @@ void TForm1::CityListBoxClick() { PickFromList(CityListBox, g_.Cities, CityCapac
 void TForm1::ComputeButtonClick()
 {
     Guarded(this, [this] {
-        const talvane::route::Computed r = route_.Compute(QLocale().decimalPoint().toStdString());
+        const Computed r = route_.Compute(QLocale().decimalPoint().toStdString());
         if (!r.error.empty())
             throw std::runtime_error(std::string(r.error));
         if (r.heading)
@@ -282,7 +291,7 @@ void TForm1::ComputeAngle(int heading)
     HeadingLabel->setText(QString::number(Compass1->Heading()));
 }
 
-void TForm1::ComputeFlightTime(const talvane::route::FlightTime& flight)
+void TForm1::ComputeFlightTime(const FlightTime& flight)
 {
     KilometerEdit->setText(QString::fromStdString(flight.kilometresText));
     MilesEdit->setText(QString::fromStdString(flight.milesText));
@@ -303,26 +312,24 @@ void TForm1::ClearButtonClick()
     });
 }
 
-void TForm1::TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coordinate)
+void TForm1::TakeTypedPosition(QLineEdit* field, Coordinate coordinate)
 {
     const std::string text = field->text().toStdString();
-    using talvane::route::TypedPositionStatus;
     switch (route_.Type(coordinate, text)) {
     case TypedPositionStatus::Empty:
     case TypedPositionStatus::Ok:
         return;
     case TypedPositionStatus::InvalidCharacter: {
-        const auto message = talvane::route::kInvalidNumericalFormat;
+        const auto message = kInvalidNumericalFormat;
         ShowMessageBox(this, QStringLiteral("Error"), QString::fromLatin1(message.data(), qsizetype(message.size())));
         field->clear();
         return;
     }
     case TypedPositionStatus::TooLarge:
-        throw std::runtime_error(talvane::route::NotAValidIntegerMessage(text));
+        throw std::runtime_error(NotAValidIntegerMessage(text));
     }
 }
 
-using talvane::route::Coordinate;
 void TForm1::FromXEditExit()
 {
     Guarded(this, [this] { TakeTypedPosition(FromXEdit, Coordinate::FromX); });

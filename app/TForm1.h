@@ -3,7 +3,7 @@
 // results. Handlers turn events into calls on the route and show what comes
 // back; the route's states and arithmetic live in route/.
 #include "places/Globals.h"
-#include "route/route.h"
+#include "route/Route.h"
 
 #include <QPointer>
 #include <QString>
@@ -71,7 +71,7 @@ public:
     // heading (only while it is ready) and the distance and time; these
     // turn the compass and fill the fields with what came back.
     void ComputeAngle(int heading);
-    void ComputeFlightTime(const talvane::route::FlightTime& flight);
+    void ComputeFlightTime(const FlightTime& flight);
     void CloseButtonClick();
     void ClearButtonClick();
     void FromXEditExit();
@@ -103,11 +103,11 @@ private:
     void ConnectHandlers();
     template <class Record, std::size_t N>
     void PickFromList(const TListBox* list, const std::array<Record, N>& table, int count);
-    void TakeTypedPosition(QLineEdit* field, talvane::route::Coordinate coordinate);
-    void ShowComputeButton(talvane::route::ComputeButton change);
+    void TakeTypedPosition(QLineEdit* field, Coordinate coordinate);
+    void ShowComputeButton(ComputeButtonChange change);
     bool IsLeftForAnotherControl(const QFocusEvent* event) const;
 
     Globals& g_;
-    talvane::route::Route route_{g_};
+    Route route_{g_};
     QPointer<QWidget> mapWindow_;
 };

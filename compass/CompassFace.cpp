@@ -1,5 +1,6 @@
 #include "compass/CompassFace.h"
 
+#include <QAccessibleWidget>
 #include <QImageReader>
 #include <QPainter>
 
@@ -21,21 +22,34 @@ QPixmap LoadCompassFace(qreal devicePixelRatio)
     return face;
 }
 
-TCompassFace::TCompassFace(QWidget* parent) : QLabel(parent)
+namespace {
+
+// A label holding no pixmap would be text to a screen reader; the face is a
+// picture.
+QAccessibleInterface* FaceAccessible(const QString& className, QObject* object)
 {
-    // The label holds the face at one scale: it gives the label its size
-    // and makes it a picture to a screen reader.
-    setPixmap(LoadCompassFace(1.0));
+    if (className == QLatin1String("TCompassFace") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
 }
 
+}  // namespace
+
+TCompassFace::TCompassFace(QWidget* parent) : QLabel(parent)
+{
+    static const bool accessible = (QAccessible::installFactory(FaceAccessible), true);
+    Q_UNUSED(accessible);
+}
+
+QSize TCompassFace::sizeHint() const { return {kCompassFaceWidth, kCompassFaceHeight}; }
+
+// Each drawing is read when first painted, at the density it is painted at.
 void TCompassFace::paintEvent(QPaintEvent*)
 {
+    const bool dense = devicePixelRatioF() > 1.0;
+    QPixmap& face = dense ? dense_ : normal_;
+    if (face.isNull())
+        face = LoadCompassFace(devicePixelRatioF());
     QPainter painter(this);
-    if (devicePixelRatioF() <= 1.0) {
-        painter.drawPixmap(0, 0, pixmap());
-        return;
-    }
-    if (dense_.isNull())
-        dense_ = LoadCompassFace(devicePixelRatioF());
-    painter.drawPixmap(0, 0, dense_);
+    painter.drawPixmap(0, 0, face);
 }

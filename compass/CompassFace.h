@@ -15,18 +15,21 @@ inline constexpr int kCompassFaceHeight = 308;
 // used for anything denser than 1 so it is scaled down, never blown up.
 QPixmap LoadCompassFace(qreal devicePixelRatio);
 
-// A label showing the face, sized to it. Each paint takes the drawing for
-// the density of the screen it is painted on, so a window moved to another
-// screen gets that screen's.
+// A picture of the face, sized to it. Each paint takes the drawing for the
+// density of the screen it is painted on, so a window moved to another
+// screen gets that screen's; a drawing is read when first painted.
 class TCompassFace : public QLabel {
     Q_OBJECT
 
 public:
     explicit TCompassFace(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap dense_;  // loaded on the first paint that needs it
+    QPixmap normal_;
+    QPixmap dense_;
 };

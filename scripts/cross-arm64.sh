@@ -15,9 +15,8 @@
 # and unpacked with dpkg-deb into <build>/sysroot instead; the compiler is
 # Debian's g++-aarch64-linux-gnu with its own C library, and moc, rcc and uic
 # are the host's. Needs the arm64 architecture known to apt (the script adds
-# it: that changes no installed package). Took about 25 minutes on a busy
-# two-core machine the first time, two minutes after; not part of
-# scripts/test.sh.
+# it: that changes no installed package). Only the first run fetches them;
+# each step prints how long the script has run. Not part of scripts/test.sh.
 # Exits 77, saying why, where it cannot run here. JOBS sets how many
 # compilers and tests run at once (default 2 here).
 set -euo pipefail
@@ -28,15 +27,17 @@ sysroot="$build/sysroot"
 triple=aarch64-linux-gnu
 jobs="${JOBS:-2}"
 
-step() { echo; echo "==== $*"; }
+started=$SECONDS
+took() { echo "$(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"; }
+step() { echo; echo "==== $* (after $(took))"; }
 
 need_amd64_debian
 can_be_root || skip "adding the arm64 architecture to apt needs root or password-less sudo"
 
 # ---- host tools -------------------------------------------------------------
 step "host tools"
-need_packages g++-aarch64-linux-gnu qemu-user xvfb xdotool x11-utils openbox imagemagick \
-  qt6-base-dev qt6-base-dev-tools cmake dpkg-dev
+need_packages $(build_packages arm64) $(stage_packages arm64)
+harness_need_stage arm64
 
 # ---- the arm64 sysroot ------------------------------------------------------
 # What the toolchain brings itself (C library, libstdc++, their headers) is
@@ -62,6 +63,7 @@ if [ ! -f "$sysroot/.complete" ]; then
   [ ${#wanted[@]} -gt 0 ] || die "apt found no arm64 packages"
   echo "${#wanted[@]} arm64 packages"
   (cd "$debs" && chmod 777 . && apt-get download -q "${wanted[@]}" >/dev/null)
+  echo "fetched into $debs: $(du -sh "$debs" | cut -f1)"
   rm -rf "$sysroot"
   mkdir -p "$sysroot"
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
@@ -125,3 +127,4 @@ QT_PLUGIN_PATH="$plugins" "$harness_python" "$root/tests/outside/arm64_session.p
   --screenshot "$shot" --log "$harness_work/talvane.out" -- qemu-aarch64 -L "$sysroot" "$build/app/talvane" ||
   { cat "$harness_work/talvane.out"; die "the arm64 talvane did not compute a route under Xvfb"; }
 echo "Screenshot of the arm64 talvane with a computed route: $shot"
+echo "cross-arm64: took $(took)"

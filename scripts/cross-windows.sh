@@ -4,10 +4,13 @@
 # from outside: the unzipped talvane.exe under wine on Xvfb, and the
 # installer run silently, then its uninstaller.
 #
-#   scripts/cross-windows.sh [--package-only] [build folder]
+#   scripts/cross-windows.sh [--package-only|--dependencies-only] [build folder]
 #                                      default folder: build-win64/
 #   --package-only   builds and packages, without the suite or the checks
 #                    (scripts/reproduce.sh)
+#   --dependencies-only  installs what the build needs and builds Qt and
+#                    GoogleTest for Windows, no more (scripts/test.sh starts
+#                    it early)
 #
 # Leaves in the build folder:
 #   talvane-<version>-win64.zip          one folder, Talvane\, to unzip and run
@@ -39,8 +42,11 @@ set -euo pipefail
 me=cross-windows
 . "$(dirname "$0")/lib/common.sh"
 . "$root/scripts/lib/windows.sh"
-package_only=""
-[ "${1:-}" != --package-only ] || { package_only=1; shift; }
+package_only="" dependencies_only=""
+case "${1:-}" in
+  --package-only) package_only=1; shift ;;
+  --dependencies-only) package_only=1 dependencies_only=1; shift ;;
+esac
 build="$(made_folder "${1:-$root/build-win64}")"
 started=$SECONDS
 
@@ -50,9 +56,7 @@ step() { echo; echo "==== $* ($(( SECONDS - started )) s)"; }
 need_amd64_debian
 
 step "what the build needs"
-need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip \
-  qt6-base-dev qt6-base-dev-tools googletest
+need_packages $(build_packages windows)
 # The checks from outside drive the program with the tools of their list
 # (stage_tools windows). Where they cannot be had, the rest still runs and
 # the stage ends as skipped, saying why.
@@ -74,6 +78,7 @@ windows_dependency googletest
 gtest="$windows_prefix"
 echo "Qt: $qt"
 echo "GoogleTest: $gtest"
+[ -z "$dependencies_only" ] || exit 0
 
 # ---- Talvane ------------------------------------------------------------------
 step "configure and build Talvane for Windows in $build"
@@ -81,9 +86,12 @@ step "configure and build Talvane for Windows in $build"
 release_build "$root"
 # ctest starts each test .exe through wine, in a prefix of the build's own.
 wine_env "$build/wine"
-(cd "$root" && cmake --preset windows -B "$build" \
+# Packages alone need no test suite built.
+tests=ON
+[ -z "$package_only" ] || tests=OFF
+(cd "$root" && cmake --preset windows -B "$build" -DTALVANE_BUILD_TESTS="$tests" \
   -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" -DCMAKE_PREFIX_PATH="$qt;$gtest" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)") \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/support/wine_run.sh") \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 grep -E 'Route arithmetic' "$build/configure.log" || true
 nice cmake --build "$build" -j"$jobs"

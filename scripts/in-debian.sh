@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs Talvane's test run inside another Debian release, on this machine:
 #   scripts/in-debian.sh RELEASE [--deb FILE] [STAGE ...]
+#   scripts/in-debian.sh RELEASE --prepare
 # RELEASE is 12, 13, testing, unstable or a codename (bookworm, trixie ...).
 # The STAGEs go to ./scripts/test.sh there, which knows them (none named:
 # every one); its output and exit status are this script's. With --deb, a
 # package built elsewhere (on this machine, by the package stage) is then
 # installed, started and purged there too by tests/outside/deb_test.sh,
 # the check that one .deb serves that release as well (with --deb and no
-# stage named, that check alone runs).
+# stage named, that check alone runs). --prepare makes the tree ready and
+# no more: made, brought up to date and given what scripts/install-deps.sh
+# installs, so that scripts/test.sh can have it done while other stages run.
 #
 # The release's tree is made once with mmdebstrap (--variant=minbase), from
 # the mirror and keyring this machine's own apt reads, with the updates and
@@ -34,12 +37,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 me=in-debian
 . "$root/scripts/lib/common.sh"
 
-usage() { echo "usage: $0 RELEASE [--deb FILE] [STAGE ...]   (RELEASE: 12, 13, testing or a codename)" >&2; exit 2; }
+usage() { echo "usage: $0 RELEASE [--deb FILE | --prepare] [STAGE ...]   (RELEASE: 12, 13, testing or a codename)" >&2; exit 2; }
 [ $# -ge 1 ] || usage
 release=$1
 shift
-deb=""
-if [ "${1:-}" = --deb ]; then
+deb="" prepare=""
+if [ "${1:-}" = --prepare ]; then
+  [ $# -eq 1 ] || usage
+  prepare=1
+  shift
+elif [ "${1:-}" = --deb ]; then
   [ $# -ge 2 ] || usage
   deb="$(realpath -e "$2")" || die "no package $2"
   shift 2
@@ -64,7 +71,7 @@ arch="$(dpkg --print-architecture)"
 if [ -z "${TALVANE_IN_DEBIAN_NS:-}" ]; then
   unshare --mount --propagation private true 2>/dev/null ||
     skip "no mount namespace can be made here (unshare --mount fails), so no tree can be entered"
-  exec env TALVANE_IN_DEBIAN_NS=1 unshare --mount --propagation private -- "$0" "$release" ${deb:+--deb "$deb"} "$@"
+  exec env TALVANE_IN_DEBIAN_NS=1 unshare --mount --propagation private -- "$0" "$release" ${deb:+--deb "$deb"} ${prepare:+--prepare} "$@"
 fi
 
 need_packages mmdebstrap debian-archive-keyring
@@ -218,6 +225,11 @@ in_tree apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null || die "apt-get 
 in_tree env DEBIAN_FRONTEND=noninteractive apt-get -qq -y -o DPkg::Lock::Timeout=600 upgrade >/dev/null ||
   die "apt-get upgrade failed in the tree"
 say "tree brought up to date with $suite's updates in $((SECONDS - started)) s"
+if [ -n "$prepare" ]; then
+  in_tree ./scripts/install-deps.sh || die "scripts/install-deps.sh failed in the tree"
+  say "tree ready after $((SECONDS - started)) s"
+  exit 0
+fi
 
 # worst <status> <status>: a failure outweighs a skip, which outweighs a pass.
 worst() {

@@ -19,8 +19,8 @@ set -euo pipefail
 me=memcheck
 . "$(dirname "$0")/../tests/outside/harness.sh"
 build="${1:-$root/build}"
-need_packages valgrind xvfb xdotool x11-utils openbox python3
-harness_need valgrind
+need_packages $(stage_packages memcheck)
+harness_need_stage memcheck
 
 if [ -f "$build/CMakeCache.txt" ]; then
   cmake --build "$build" --target talvane -j"$jobs" >/dev/null

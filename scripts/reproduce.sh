@@ -6,8 +6,8 @@
 #   deb      build-deb/talvane_<version>_<arch>.deb (scripts/package-deb.sh)
 #   windows  talvane.exe as built, every file in the zip, the zip itself and
 #            the installer (scripts/cross-windows.sh --package-only)
-#   qt       Qt for Windows as scripts/windows-deps.sh builds it: half an
-#            hour a build, so only when asked for
+#   qt       Qt for Windows as scripts/windows-deps.sh builds it: by far
+#            the longest build, so only when asked for
 #
 # The first build is this checkout's own, in its usual folder: built on
 # where it is there already (the package and windows stages of

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of Talvane beside the minimal Qt window
-# (bench/minimal_window.cpp), seen from outside: both run under one Xvfb
+# (bench/MinimalWindow.cpp), seen from outside: both run under one Xvfb
 # server, their runs interleaved so that load on the machine hits both, and
 # the medians are compared.
 #
@@ -13,7 +13,7 @@
 # session bus. JOBS: compilers at once (scripts/lib/common.sh).
 #
 # Start-up is the time from spawning the process to the X server's MapNotify
-# for the window with the program's title (bench/startup_probe.cpp: no
+# for the window with the program's title (bench/StartupProbe.cpp: no
 # polling, the same clock for every program). Peak memory is the child's
 # ru_maxrss from wait4 once it has exited, the figure GNU time's %M prints;
 # each program is left SETTLE_MS after mapping, then closed through
@@ -44,8 +44,8 @@ cmake --build "$build" -j"$jobs" --target talvane minimal_window minimal_label_w
 cmake --build "$build" --target startup_probe >/dev/null 2>&1 ||
   { echo "startup.sh: bench/startup_probe did not build; it needs Xlib (scripts/install-deps.sh installs libx11-dev)" >&2; exit 2; }
 
-# An X server of its own and no window manager, as the figures in
-# docs/performance.md were taken.
+# An X server of its own and no window manager, as docs/performance.md
+# describes.
 harness_begin
 work="$harness_work"
 harness_start_x

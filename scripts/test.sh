@@ -1,29 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Talvane and runs its tests, headless, in
-# stages:
-#   ctest       every unit, window, slow and packaging test (build/)
-#   desktop     the real program on a desktop: Xvfb and openbox
-#   wayland     the same checks natively on Wayland: sway, headless
-#   package     the Debian package built, linted, installed, started, purged
-#   debian-13   the ctest, desktop, wayland and package stages again inside
-#               Debian 13 (Qt 6.8), in a tree made once and kept in
-#               ~/.cache/talvane, and the package stage's .deb installed,
-#               started and purged there too (scripts/in-debian.sh)
-#   fuzz        a short run of each fuzzer
-#   sanitizers  the ctest suite again under AddressSanitizer and UBSan
-#               (build-asan/)
-#   windows     Talvane for Windows built in build-win64/, its suite under
-#               wine, the zip and the installer made and checked from outside
-#               (scripts/cross-windows.sh; Qt for Windows is built once, about
-#               half an hour, and kept in ~/.cache/talvane)
-#   reproducible  the .deb, the zip (and each file in it) and the installer
-#               built a second time elsewhere, compared byte for byte with
-#               those of the package and windows stages (scripts/reproduce.sh)
-#   hidden-tools  this script's own skips: the desktop, wayland and package stages
-#               run with their tools hidden from PATH must say "skipped", and
-#               fail where they are required (tests/support/hidden_tools_test.sh)
+# stages; the stages and what each checks are listed below (stages) and
+# printed by --list.
 #
 #   scripts/test.sh [stage ...]    no stage named: every one, as CI runs it
+#   scripts/test.sh --list         the stages, in order, with what each checks
 #
 # While working, `ctest --preset quick` (unit and window tests) takes seconds.
 # Every stage runs even after one has failed, so one failure hides no other;
@@ -43,14 +24,46 @@ set -uo pipefail
 me=test.sh
 . "$(dirname "$0")/lib/common.sh"
 
-# The one list of stages, in the order they run. reproducible comes after
-# package and windows: their builds are the first of each pair.
-all_stages=(ctest desktop wayland package debian-13 fuzz sanitizers windows reproducible hidden-tools)
+# The stages run again inside Debian 13; the .deb built here must serve it too.
+debian_stages=(ctest desktop wayland package)
+fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
+# The one list of stages, in the order they run, each with what it checks.
+# reproducible comes after package and windows: their builds are the first
+# of each pair.
+stages=(
+  "ctest|every unit, window, slow and packaging test (build/)"
+  "desktop|the real program on a desktop: Xvfb and openbox"
+  "wayland|the same checks natively on Wayland: sway, headless"
+  "package|the Debian package built, linted, installed, started, purged"
+  "debian-13|the ${debian_stages[*]} stages again inside Debian 13, in a tree made once and kept in ~/.cache/talvane, and this .deb installed, started and purged there (scripts/in-debian.sh)"
+  "fuzz|each fuzzer for ${fuzz_seconds} s (scripts/fuzz.sh)"
+  "sanitizers|the ctest suite again under AddressSanitizer and UBSan (build-asan/)"
+  "windows|Talvane for Windows built in build-win64/, its suite under wine, the zip and the installer made and checked from outside (scripts/cross-windows.sh; Qt for Windows is built once, kept in ~/.cache/talvane)"
+  "reproducible|the .deb, the zip (and each file in it) and the installer built a second time elsewhere, compared byte for byte with those of the package and windows stages (scripts/reproduce.sh)"
+  "hidden-tools|this script's own skips: the desktop, wayland and package stages run with their tools hidden from PATH must say \"skipped\", and fail where they are required (tests/support/hidden_tools_test.sh)"
+)
+all_stages=("${stages[@]%%|*}")
+describe() {
+  local s
+  for s in "${stages[@]}"; do [ "${s%%|*}" != "$1" ] || echo "${s#*|}"; done
+}
+if [ "${1:-}" = --list ]; then
+  for s in "${all_stages[@]}"; do printf '%-13s %s\n' "$s" "$(describe "$s")"; done
+  exit 0
+fi
 
 passed=() failed=() skipped=()
 took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+declare -A early_pid=()
+finish() {
+  local name
+  for name in "${!early_pid[@]}"; do
+    [ -f "$log.$name.status" ] || kill -- -"${early_pid[$name]}" 2>/dev/null || true
+  done
+  rm -f "$log" "$log".*
+}
+trap finish EXIT
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all_stages[@]}")
@@ -86,6 +99,7 @@ stage() {
         skipped+=("$name ($why)")
         echo "SKIPPED: $name"
       fi ;;
+    127) failed+=("$name (exit 127: a command not found)"); echo "FAILED: $name (exit 127: a command it ran was not found; see above)" ;;
     *) failed+=("$name (exit $status)"); echo "FAILED: $name (exit $status)" ;;
   esac
 }
@@ -101,6 +115,48 @@ prepare() {
   return "$status"
 }
 prepare setup "$root/scripts/install-deps.sh"
+
+# Two things are made once and kept in ~/.cache/talvane, and take long
+# where they are not there yet: Qt for Windows, a long compile nothing else
+# needs until the windows stage, and the Debian 13 tree, mostly downloads
+# and dpkg. Both start now, in the background at low priority, in what the
+# stages before theirs leave of the machine; the stage that needs one waits
+# for it and shows its output. Where it failed or skipped, so does that
+# stage, with its reason, rather than making it again on the stage's time;
+# where it passed, the stage does its own work as ever, finding it made.
+# early <name> <niceness> <command...>: its output in $log.<name>, its exit
+# status in $log.<name>.status once it ends; a session of its own, ended
+# with test.sh. Where the kernel groups the processes of each session
+# (autogroup), a session shares the processors with the others by its
+# group's niceness, not its processes': the group is given it too.
+early() {
+  local name=$1 niceness=$2
+  shift 2
+  setsid nice -n "$niceness" bash -c \
+    '{ echo "$1" >/proc/self/autogroup; } 2>/dev/null; "${@:2}"; echo $? >"$0"' \
+    "$log.$name.status" "$niceness" "$@" </dev/null >"$log.$name" 2>&1 &
+  early_pid[$name]=$!
+  echo "test.sh: started in the background: $name"
+}
+# await <name>: waits for what early started, prints its output and returns
+# its exit status (1 where it ended without one). A stage runs in a
+# subshell, which cannot wait for the main shell's jobs: it looks.
+await() {
+  local pid=${early_pid[$1]:-} started=$SECONDS status
+  [ -n "$pid" ] || return 0
+  echo "test.sh: waiting for $1, started in the background"
+  while [ ! -f "$log.$1.status" ] && kill -0 "$pid" 2>/dev/null; do sleep 2; done
+  sed 's/^/  | /' "$log.$1"
+  status="$(cat "$log.$1.status" 2>/dev/null)" || true
+  echo "test.sh: $1 ended (exit ${status:-unknown: it was ended}) after $(took "$started") of waiting"
+  [ "$status" = 0 ] || { [ "$status" = 77 ] && return 77; echo "test.sh: $1 failed, above"; return 1; }
+}
+if selected windows; then
+  early windows-dependencies 19 "$root/scripts/cross-windows.sh" --dependencies-only
+fi
+if selected debian-13; then
+  early debian-13-tree 10 "$root/scripts/in-debian.sh" 13 --prepare
+fi
 # The everyday build serves the ctest and desktop stages alike; a build
 # folder left from before is built on, not started afresh.
 built=0
@@ -139,10 +195,9 @@ run_stage_desktop() { need_build && "$root/tests/outside/desktop_test.sh" "$root
 run_stage_wayland() { need_build && "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"; }
 # Skips itself without root/sudo or apt.
 run_stage_package() { "$root/tests/outside/deb_test.sh"; }
-# The stages run again inside Debian 13; the .deb built here must serve it too.
-debian_stages=(ctest desktop wayland package)
 run_stage_debian-13() {
   local debs given=()
+  await debian-13-tree || return
   selected package || "$root/scripts/package-deb.sh"
   debs=("$root"/build-deb/talvane_*_amd64.deb)
   [ -f "${debs[0]}" ] && given=(--deb "${debs[0]}")
@@ -150,31 +205,18 @@ run_stage_debian-13() {
   [ ${#given[@]} -gt 0 ] ||
     { fail "a package built here, to install in Debian 13" "no build-deb/talvane_*_amd64.deb"; return 1; }
 }
-fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 run_stage_fuzz() { "$root/scripts/fuzz.sh" "$fuzz_seconds"; }
 run_stage_sanitizers() {
   "$root/scripts/build.sh" sanitizers || { echo "test.sh: the sanitizers' build failed"; return 1; }
   run_ctest sanitizers "$root/build-asan"
 }
 # Skips itself where MinGW-w64 or wine cannot be installed.
-run_stage_windows() { "$root/scripts/cross-windows.sh" "$root/build-win64"; }
+run_stage_windows() {
+  await windows-dependencies || return
+  "$root/scripts/cross-windows.sh" "$root/build-win64"
+}
 run_stage_reproducible() { "$root/scripts/reproduce.sh" deb windows; }
 run_stage_hidden-tools() { "$root/tests/support/hidden_tools_test.sh" desktop wayland package; }
-
-describe() {
-  case "$1" in
-    ctest) echo "unit, window, slow and packaging tests" ;;
-    desktop) echo "the real program under Xvfb and openbox" ;;
-    wayland) echo "the real program natively under sway" ;;
-    package) echo "the Debian package built, linted, installed, started, purged" ;;
-    debian-13) echo "${debian_stages[*]} inside Debian 13, and this .deb installed there" ;;
-    fuzz) echo "each fuzzer for ${fuzz_seconds} s" ;;
-    sanitizers) echo "the suite under AddressSanitizer and UBSan" ;;
-    windows) echo "Talvane for Windows: its suite under wine, the zip and the installer" ;;
-    reproducible) echo "the downloads built again elsewhere, compared byte for byte" ;;
-    hidden-tools) echo "with their tools hidden, stages say skipped, and fail where required" ;;
-  esac
-}
 
 for s in "${all_stages[@]}"; do
   selected "$s" && stage "$s" "$(describe "$s")" "run_stage_$s"

@@ -18,7 +18,7 @@
 # paths are mapped away (-ffile-prefix-map) and the toolchain writes no time
 # stamps, so two cache folders get the same bytes (scripts/reproduce.sh qt).
 #
-# Qt took 31 minutes on two idle cores, GoogleTest 17 s. Exits 77 when
+# Qt's build is by far the longer; each build says how long it took. Exits 77 when
 # this machine cannot have Debian's qt6-base source: no right to add a
 # deb-src entry, no Debian or Ubuntu archive known to apt, or an archive
 # that offers no source of that version. A download or a build that fails
@@ -45,8 +45,15 @@ source_version() {
 
 # ---- how each is fetched and configured -------------------------------------
 # What the program needs and the tests use; the rest is left out so the build
-# stays short. tabletevent needs wintab.h, which Debian's source lacks;
-# dynamicgl stays on without OpenGL unless told, and then does not compile.
+# stays short: modules, the image formats but PNG and BMP (and ICO), the text
+# formats but HTML, the Direct2D platform plugin (direct2d1_1: direct2d
+# itself would take the DirectWrite font engine out of Qt Gui too), the tools
+# Qt builds for a target (qmake, androiddeployqt) and the widgets Talvane
+# shows none of. Release builds for size, not speed: a shorter compile,
+# smaller DLLs, and nothing Talvane does waits on Qt's speed.
+# The offscreen platform the tests run on draws with FreeType, so it stays.
+# tabletevent needs wintab.h, which Debian's source lacks; dynamicgl stays
+# on without OpenGL unless told, and then does not compile.
 qt_options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -65,6 +72,32 @@ qt_options=(
   -DFEATURE_zstd=OFF
   -DFEATURE_icu=OFF
   -DFEATURE_tabletevent=OFF
+  -DFEATURE_optimize_size=ON
+  -DFEATURE_androiddeployqt=OFF
+  -DFEATURE_qmake=OFF
+  -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_gif=OFF
+  -DFEATURE_jpeg=OFF
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_sessionmanager=OFF
+  -DFEATURE_itemmodeltester=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_datetimeedit=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_filedialog=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_toolbox=OFF
   -DQT_HOST_PATH=/usr
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 )
@@ -154,8 +187,9 @@ cached_build() {
   prefix="$dir/prefix"
   if [ ! -f "$dir/.complete" ]; then
     mkdir -p "$cache"
-    # Two builds at once would trample each other's tree; the second waits.
-    exec 9>"$cache/$name-build.lock"
+    # Two builds of one folder at once would trample each other's tree; the
+    # second waits. Builds of other versions or options go on meanwhile.
+    exec 9>"$dir.lock"
     flock 9
   fi
   if [ -f "$dir/.complete" ]; then

@@ -57,8 +57,14 @@ can_be_root() {
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
 }
+# Talvane's scripts take turns with apt (scripts/test.sh runs some at once):
+# installing waits for another's lock (DPkg::Lock::Timeout), but apt-get
+# update gives up at once where another holds the lists. The lock is the
+# system's own, as apt's are: a Debian tree of scripts/in-debian.sh, which
+# shares this machine's /tmp, has its own.
 apt_get() {
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+  as_root flock /var/lib/apt/talvane.lock \
+    env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 # installed <package>: whether dpkg has it installed.
@@ -177,11 +183,11 @@ apt_source_files() {
 made_folder() { mkdir -p "$1" && (cd "$1" && pwd); }
 
 # The tools each stage's checks from outside run, as command=package, one
-# list a stage: scripts/install-deps.sh installs the packages of the
-# desktop, wayland and package stages, scripts/cross-windows.sh those of the
-# Windows checks, and each driver checks for the commands
-# (harness_need_stage in tests/outside/harness.sh) and skips naming the
-# first one missing. A command is a name on PATH, an absolute path,
+# list a stage (and one for each script with checks of its own: memcheck,
+# arm64, atspi): scripts/install-deps.sh installs the packages of the
+# desktop, wayland and package stages, the other scripts those of their own
+# list, and each driver checks for the commands (harness_need_stage in
+# tests/outside/harness.sh) and skips naming the first one missing. A command is a name on PATH, an absolute path,
 # "pyatspi" (the module) or "qt-wayland" (Qt's Wayland platform plugin).
 stage_tools() {
   local desktop="Xvfb=xvfb openbox=openbox xprop=x11-utils xwininfo=x11-utils import=imagemagick"
@@ -192,6 +198,9 @@ stage_tools() {
     package) echo "$desktop $bus" ;;
     windows) echo "$desktop xdotool=xdotool xclip=xclip unzip=unzip wine=wine wineserver=wine wineboot=wine" \
                   "x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64" ;;
+    memcheck) echo "$desktop xdotool=xdotool valgrind=valgrind python3=python3" ;;
+    arm64) echo "$desktop xdotool=xdotool qemu-aarch64=qemu-user" ;;
+    atspi) echo "$bus" ;;
     *) die "no tool list for a stage named '$1'" ;;
   esac
 }
@@ -204,6 +213,18 @@ plasma_theme_packages() {
   candidate="$(apt-cache policy plasma-integration 2>/dev/null | sed -n 's/^ *Candidate: //p')"
   [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge 6 || return 0
   printf '%s\n' plasma-integration kde-style-breeze breeze
+}
+# build_packages windows|arm64: what a cross build needs on this machine,
+# beyond scripts/install-deps.sh, to build (and for Windows, to package and
+# run the suite under wine).
+build_packages() {
+  case "$1" in
+    windows) echo "g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64" \
+                  "wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip" \
+                  "qt6-base-dev qt6-base-dev-tools googletest" ;;
+    arm64) echo "g++-aarch64-linux-gnu qt6-base-dev qt6-base-dev-tools cmake dpkg-dev" ;;
+    *) die "no build packages for '$1'" ;;
+  esac
 }
 # stage_packages <stage...>: the Debian packages of their tools, once each.
 stage_packages() {

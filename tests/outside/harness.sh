@@ -203,9 +203,11 @@ harness_copy_data() {
 # harness_with_accessibility_bus <command...>: runs the command on a session
 # bus of its own with the accessibility bus on it, as a desktop session has,
 # and returns its status. The buses' own complaints (an fd limit a container
-# refuses) go to a log; the command keeps this shell's stdout and stderr.
+# refuses) go to a log, printed when the command fails; the command keeps
+# this shell's stdout and stderr.
 harness_with_accessibility_bus() {
   harness_need dbus-run-session /usr/libexec/at-spi-bus-launcher
+  local log="$harness_work/dbus.log" status=0 tool
   dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     launcher=$!
@@ -213,5 +215,19 @@ harness_with_accessibility_bus() {
     rc=$?
     kill $launcher 2>/dev/null
     exit $rc
-  ' _ "$@" 3>&2 2>"$harness_work/dbus.log"
+  ' _ "$@" 3>&2 2>"$log" || status=$?
+  [ "$status" != 0 ] || return 0
+  if [ -s "$log" ]; then
+    echo "$me: the session bus's own messages:"
+    sed 's/^/  /' "$log"
+  fi >&2
+  # A package upgraded in mid-run can take a program away.
+  if [ "$status" = 127 ]; then
+    local gone=()
+    for tool in dbus-run-session dbus-daemon /usr/libexec/at-spi-bus-launcher "$1"; do
+      command -v "$tool" >/dev/null || gone+=("$tool")
+    done
+    echo "$me: exit 127, a command not found at run time: ${gone[*]:-(all there now; see above)}" >&2
+  fi
+  return "$status"
 }

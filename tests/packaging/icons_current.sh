@@ -1,5 +1,5 @@
 #!/bin/sh
-# The icons in assets/icons are checked in; this fails when make_icon.cpp
+# The icons in assets/icons are checked in; this fails when MakeIcon.cpp
 # has changed the drawing and nobody regenerated them. The SVG is the
 # drawing's own text and must match exactly. The PNGs are rasterised, and
 # another machine may round an antialiased edge one colour level apart, so
