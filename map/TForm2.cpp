@@ -110,6 +110,10 @@ void TForm2::BuildLayout()
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
     Filled(ScrollBox->viewport());
+    // A style that draws no groove (Breeze) shows a bar's own background
+    // behind its arrows: filled, that is the highlight they are drawn to read on.
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        Filled(bar);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ScrollBox);

@@ -193,7 +193,7 @@ stage_tools() {
   local desktop="Xvfb=xvfb openbox=openbox xprop=x11-utils xwininfo=x11-utils import=imagemagick"
   local bus="dbus-run-session=dbus /usr/libexec/at-spi-bus-launcher=at-spi2-core pyatspi=python3-pyatspi"
   case "$1" in
-    desktop) echo "$desktop xdotool=xdotool $bus" ;;
+    desktop) echo "$desktop xdotool=xdotool qt6ct=qt6ct $bus" ;;
     wayland) echo "sway=sway swaymsg=sway wayvnc=wayvnc grim=grim setpriv=util-linux qt-wayland=qt6-wayland $bus" ;;
     package) echo "$desktop $bus" ;;
     windows) echo "$desktop xdotool=xdotool xclip=xclip unzip=unzip wine=wine wineserver=wine wineboot=wine" \
@@ -203,6 +203,16 @@ stage_tools() {
     atspi) echo "$bus" ;;
     *) die "no tool list for a stage named '$1'" ;;
   esac
+}
+# plasma_theme_packages: Plasma's own theme for Qt 6 programs with its
+# Breeze style and colour schemes, under which the desktop stage measures
+# the program too; only where the release has Plasma 6 (Debian 12's
+# plasma-integration is Plasma 5's, for Qt 5 alone). One a line.
+plasma_theme_packages() {
+  local candidate
+  candidate="$(apt-cache policy plasma-integration 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge 6 || return 0
+  printf '%s\n' plasma-integration kde-style-breeze breeze
 }
 # build_packages windows|arm64: what a cross build needs on this machine,
 # beyond scripts/install-deps.sh, to build (and for Windows, to package and

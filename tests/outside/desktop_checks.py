@@ -25,8 +25,9 @@ from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_u
                      move_frame, new_window, on_top, poll, program_windows, raise_window, report, require,
                      root_prop, run, save_screenshot, screenshot, skipped, title, viewable,
                      wait_for_main, wm_state)
-from main_window_layout import BRIDGE_LIST, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
+from main_window_layout import BRIDGE_LIST, BUTTONS, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
 from sample_data import BRIDGE, BRIDGE_ROW, ROUTE_CITY, ROUTE_CITY_ROW  # noqa: E402
+import contrast  # noqa: E402
 import harness  # noqa: E402
 
 ERROR_TITLE = "Error"
@@ -443,9 +444,165 @@ def check_text_at_scales(app_path, data_dir, shots):
     harness.desktop.set_scale(1)
 
 
+# --- colour schemes --------------------------------------------------------------
+
+PLATFORM_THEMES = "/usr/lib/*/qt6/plugins/platformthemes"
+BREEZE_DARK = "/usr/share/color-schemes/BreezeDark.colors"
+
+
+def qt6ct_darker(config):
+    """qt6ct with its "darker" colour scheme, as its settings dialog saves it."""
+    os.makedirs(os.path.join(config, "qt6ct"), exist_ok=True)
+    with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as f:
+        f.write("[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\n")
+
+
+def breeze_dark(config):
+    """Plasma's own theme with Breeze Dark applied: Plasma writes the
+    scheme's colours into kdeglobals."""
+    with open(BREEZE_DARK) as scheme, open(os.path.join(config, "kdeglobals"), "w") as f:
+        f.write(scheme.read() + "\n[General]\nColorScheme=BreezeDark\n\n[KDE]\nwidgetStyle=Breeze\n")
+    # Breeze draws a scroll bar's arrows only where its settings ask for them.
+    with open(os.path.join(config, "breezerc"), "w") as f:
+        f.write("[Style]\nScrollBarAddLineButtons=1\nScrollBarSubLineButtons=1\n")
+
+
+# (name, Qt's platform theme, what it needs installed, what writes its
+# settings into a config folder of its own)
+SCHEMES = [
+    ("no platform theme", None, (), None),
+    ('qt6ct "darker"', "qt6ct", (f"{PLATFORM_THEMES}/libqt6ct.so",), qt6ct_darker),
+    ("Plasma's Breeze Dark", "kde", (f"{PLATFORM_THEMES}/KDEPlasmaPlatformTheme6.so",
+                                     "/usr/lib/*/qt6/plugins/styles/breeze6.so", BREEZE_DARK), breeze_dark),
+]
+
+
+def alert_regions(t):
+    """The boxes up as AT-SPI has them: (title, {group: [(name, screen
+    rectangle)]}) of each, its labels' text and its buttons' captions."""
+    found = []
+    for win in t.controls.app() or []:
+        if win is None or t.controls.role(win) not in ("alert", "dialog"):
+            continue
+        at = t.controls.atspi
+        labels = at.findAllDescendants(win, lambda n: t.controls.role(n) == "label" and n.name)
+        buttons = at.findAllDescendants(win, lambda n: t.controls.role(n) == "button")
+        found.append((win.name, {"box text": [(n.name, t.controls.extents(n)) for n in labels],
+                                 "box button caption": [(n.name, contrast.inset(t.controls.extents(n), 4))
+                                                        for n in buttons]}))
+    return found
+
+
+def check_box(t, where, name, bring_up):
+    """A box brought up, each of its texts measured, and dismissed."""
+    what = f"{where}: the {name} box"
+    if not require(bring_up() and poll(t.error_box, 5), f"{what} comes up"):
+        return
+    time.sleep(0.5)  # drawn, not just mapped
+    up = alert_regions(t)
+    if require(up, f"{what} can be read through AT-SPI", f"windows {t.shown()}"):
+        contrast.check_groups(screenshot(), (0, 0), up[0][1], f"{what} {up[0][0]!r}")
+    t.dismiss_error_box()
+
+
+def check_scheme_in_window(t, where, shots):
+    c = t.controls
+    t.window.pick("Airfields", 0)
+    t.window.pick("Cities", ROUTE_CITY_ROW)
+    t.window.press("Compute")
+    if not require(poll(lambda: c.text("Kilometers") not in ("0", None, ""), 3),
+                   f"{where}: Florennes to Koln is computed", f"Kilometers {c.text('Kilometers')!r}"):
+        return
+    # The pointer off the controls: a button under it is drawn lit.
+    origin = client_rect(t.main)[:2]
+    run("xdotool", "mousemove", origin[0] + 250, origin[1] + 590)
+    time.sleep(0.5)
+    shot = screenshot()
+    if shots:
+        save_screenshot(os.path.join(shots, f"talvane-{where}.png"), t.main)
+    buttons = [b for b in BUTTONS if (lambda n: n and n.getState().contains(c.atspi.STATE_ENABLED))(
+        c.find(MAIN_TITLE, "button", b))]
+    # The light default keeps the desktop's own palette, and with it the
+    # desktop's highlight: the picked rows and the map's scroll bars, drawn
+    # in it, are the desktop's to make readable, not the program's.
+    light = where == SCHEMES[0][0]
+    picked = {("Airfields", 0), ("Cities", ROUTE_CITY_ROW)} if light else ()
+    contrast.check_groups(shot, origin, contrast.main_window_regions(buttons, picked), where)
+    if light:
+        contrast.check_light_colours(shot, origin, where)
+
+    if open_map(t):
+        time.sleep(1)
+        # The map opens scrolled to the end of both bars, where a style may
+        # draw the end arrows dimmed, as it does a disabled control: the
+        # bars are scrolled to their middle, so that all four arrows act.
+        bars = c.find_all(MAP_TITLE, "scroll bar")
+        for bar in bars:
+            value = bar.queryValue()
+            value.currentValue = (value.minimumValue + value.maximumValue) // 2
+        time.sleep(0.5)
+        if shots:
+            save_screenshot(os.path.join(shots, f"talvane-map-{where}.png"), t.map)
+        # The arrows at each end of a bar, each in a square the bar's width
+        # inside its frame.
+        arrows = []
+        for bar in bars:
+            x, y, w, h = c.extents(bar, t.map)
+            side = min(w, h)
+            arrows += [(f"{end} of the {'horizontal' if w > h else 'vertical'} bar", contrast.inset(square, 2))
+                       for end, square in (("start", (x, y, side, side)),
+                                           ("end", (x + w - side, y + h - side, side, side)))]
+        if not light:
+            contrast.check_groups(screenshot(), (0, 0), {"map scroll bar arrow": arrows}, where)
+        close_window(t.map)
+        poll(lambda: not boxes([t.main], t.pid), 3)
+        t.map = None
+    harness.activate(t.main)
+
+    def same_ends():
+        t.clear_route()
+        t.window.pick("Airfields", 0)
+        t.window.pick("Airfields", 0)
+        t.window.press("Compute")
+        return True
+    check_box(t, where, '"Talvane" error', same_ends)
+    check_box(t, where, "typed-position", lambda: t.type_into("From Pos X", "12a") and keys("Tab") is None)
+
+
+def check_colour_schemes(app_path, data_dir, shots):
+    """The program under each colour scheme in turn, started afresh on this
+    desktop with the scheme's platform theme and settings of its own: each
+    text of the main window, the map window's scroll bars and the two boxes
+    measured in screenshots; under the light default, the layout's own
+    colours."""
+    for name, theme, needs, configure in SCHEMES:
+        what = f"the texts under {name}"
+        if WAYLAND:
+            skipped(what, "the colour schemes are measured in the desktop stage, on X")
+            continue
+        absent = [n for n in needs if not glob.glob(n)]
+        if absent:
+            skipped(what, f"{absent[0]} is not installed")
+            continue
+        config = os.path.join(os.environ["HOME"], "schemes", name.replace(" ", "-").replace('"', ""))
+        os.makedirs(config, exist_ok=True)
+        env = {"XDG_CONFIG_HOME": config}
+        if theme:
+            env["QT_QPA_PLATFORMTHEME"] = theme
+            configure(config)
+        t = Talvane(app_path, data_dir, env)
+        try:
+            if require(t.wait_for_main(), f"{name}: the main window is shown", f"windows {t.shown()}") and \
+                    require(poll(lambda: t.controls.window(MAIN_TITLE), 15), f"{name}: the controls can be read"):
+                check_scheme_in_window(t, name, shots)
+        finally:
+            t.stop()
+
+
 def main():
     args = arguments("app", "data", extra=[
-        ("--shots", dict(help="a folder for screenshots of the main window at each scale (Wayland)"))])
+        ("--shots", dict(help="a folder for screenshots: of the main window at each scale (Wayland), and under each "
+                                "colour scheme (X)"))])
 
     if not poll(accessibility_bus_up, 10, 0.2):
         return 77
@@ -478,6 +635,7 @@ def main():
     finally:
         t.stop()
     check_scale_2_placement(args.app, args.data)
+    check_colour_schemes(args.app, args.data, args.shots)
     if WAYLAND:
         check_text_at_scales(args.app, args.data, args.shots)
 

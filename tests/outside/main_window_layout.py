@@ -46,6 +46,28 @@ FIELDS = {
     "Kilometers": (328, 499, 121, 21),
 }
 
+# The labels by their text, each at its place with the size it is given;
+# those that size themselves to their text keep the top-left corner.
+LABELS = {
+    "From :": (7, 384, 36, 13),
+    "To :": (6, 428, 28, 13),
+    "Heading": (183, 384, 48, 13),
+    "Airfields": (352, 16, 64, 13),
+    "Bridges": (501, 16, 54, 13),
+    "From Pos X": (328, 232, 65, 13),
+    "From Pos Z": (328, 277, 65, 13),
+    "To Pos X": (328, 324, 53, 13),
+    "To Pos Z": (328, 367, 53, 13),
+    "Cities": (661, 16, 32, 13),
+    "Flight Time @ 250 MPH": (8, 484, 135, 13),
+    "Kormund Time": (8, 528, 113, 13),
+    "Distance": (360, 428, 51, 13),
+    "Miles": (294, 448, 30, 13),
+    "Kilometers": (266, 502, 59, 13),
+}
+# The white box the heading is shown in.
+HEADING_LABEL = (183, 400, 48, 21)
+
 # Every control a user needs, by the accessible name a screen reader reads:
 # the lists, buttons and fields above, and the compass that shows the heading.
 CONTROL_NAMES = frozenset(LISTS) | frozenset(BUTTONS) | frozenset(FIELDS) | {"Compass"}

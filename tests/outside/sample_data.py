@@ -16,3 +16,7 @@ ROUTE_CITY = "Koln"
 # BridName.Txt's bridge number 5, at row 4 of the bridge list.
 BRIDGE_ROW = 4
 BRIDGE = "Namur Jambes"
+
+# How many rows each list holds, every one named: the bridge file numbers
+# its bridges from 1 to 51 with none missing, the town file has 38 towns.
+LIST_ROWS = {"Airfields": len(AIRFIELDS), "Bridges": 51, "Cities": 38}

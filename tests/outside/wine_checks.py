@@ -2,14 +2,17 @@
 """Drives the Windows talvane.exe under wine from outside, on the X display
 in DISPLAY, and prints one line per check; exits 1 when one fails.
 
-  wine_checks.py --log <file> [--route] [--screenshot <png>] -- <command...>
+  wine_checks.py --log <file> [--route] [--screenshot <png>] [--scheme <name>] -- <command...>
 
 The command starts the program (wine and its arguments) in the folder of
 the sample data; the checks end with wineserver -k, since a program
 started through start.exe is not the command's child. Input goes in through
 xdotool; what the program shows is read back through the clipboard (Ctrl+A,
 Ctrl+C in a field, then xclip), which wine hands over to X, and through
-window titles.
+window titles. With --route the texts of the main window are measured
+in a screenshot (tests/outside/contrast.py): with --scheme, the colours the
+prefix is set to, each text of both windows and the two boxes; without,
+the light default's silver window and white heading box.
 """
 import os
 import subprocess
@@ -17,10 +20,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (MainWindow, Program, arguments, boxes, keys, poll, report, run,  # noqa: E402
-                     save_screenshot, title, wait_for_main, windows_titled)
-from main_window_layout import MAIN_TITLE, MAP_TITLE  # noqa: E402
+from harness import (MainWindow, Program, arguments, boxes, client_rect, keys, poll, report, require,  # noqa: E402
+                     run, save_screenshot, screenshot, title, type_text, wait_for_main, windows_titled)
+from main_window_layout import BUTTONS, MAIN_TITLE, MAP_TITLE  # noqa: E402
 from sample_data import AIRFIELDS, FIRST_AIRFIELD, ROUTE_CITY, ROUTE_CITY_ROW  # noqa: E402
+import contrast  # noqa: E402
 import harness  # noqa: E402
 
 
@@ -92,24 +96,92 @@ def check_airfields(t, expected):
            f"picked {shown}")
 
 
-def check_route(t, screenshot):
+def check_route(t, shot_file, scheme):
     """Florennes to Koln computed, the route of the README's screenshot (its
     figures are the suite's to check: SampleData.FlorennesToKoln runs under
-    wine too); the screenshot is taken before any field is clicked into for
-    its text, so that it shows the window as a player sees it."""
+    wine too); the screenshot is taken, and the texts measured, before any
+    field is clicked into for its text, so that it shows the window as a
+    player sees it."""
     ends = (FIRST_AIRFIELD, ROUTE_CITY)
     t.press("Clear")
     t.pick("Airfields", 0)
     t.pick("Cities", ROUTE_CITY_ROW)
     t.press("Compute")
+    # The pointer off the controls: a button under it is drawn lit.
+    origin = client_rect(t.win)[:2]
+    run("xdotool", "mousemove", origin[0] + 250, origin[1] + 590)
     time.sleep(0.5)
-    if screenshot:
-        report(save_screenshot(screenshot, t.win), f"a screenshot of the route is saved in {screenshot}")
+    if shot_file:
+        report(save_screenshot(shot_file, t.win), f"a screenshot of the route is saved in {shot_file}")
+    shot = screenshot()
+    if scheme:
+        # With a route computed every button is enabled.
+        contrast.check_groups(shot, origin, contrast.main_window_regions(BUTTONS), scheme)
+    else:
+        contrast.check_light_colours(shot, origin, "the default colours")
     shown = (t.text("From"), t.text("To"))
     report(shown == ends, f"a pick from each list fills From and To {ends}", f"From, To {shown}")
 
 
-def check_map_window(t):
+# What Qt draws for a box on Windows: the icon in its left column, the
+# message right of it, the buttons in a row at the bottom.
+BOX_ICON_COLUMN = 56
+BOX_BUTTON_ROW = 44
+
+
+def box_regions(shot, rect):
+    """The message and the button captions of a box, in screen
+    coordinates: the button row's buttons are where it differs from the
+    box's own colour."""
+    x, y, w, h = rect
+    groups = {"box text": [("message", (x + BOX_ICON_COLUMN, y, w - BOX_ICON_COLUMN, h - BOX_BUTTON_ROW))]}
+    face = contrast.commonest(shot, rect)
+    width, _, data = shot
+    columns = [cx for cx in range(x, x + w) if any(
+        tuple(data[3 * (cy * width + cx):3 * (cy * width + cx) + 3]) != face for cy in range(y + h - BOX_BUTTON_ROW, y + h))]
+    if columns:
+        groups["box button caption"] = [("button row", contrast.inset(
+            (columns[0], y + h - BOX_BUTTON_ROW, columns[-1] - columns[0] + 1, BOX_BUTTON_ROW), 6))]
+    return groups
+
+
+def check_box(t, scheme, name, want_title, bring_up):
+    """A box brought up, its texts measured, and answered with Return."""
+    known = [t.win, *windows_titled(MAP_TITLE)]
+    bring_up()
+    box = poll(lambda: (error_boxes(*known) or [None])[0], 5, 0.25)
+    if not require(box and title(box) == want_title, f"{scheme}: the {name} box {want_title!r} comes up",
+                   f"boxes {[title(w) for w in error_boxes(*known)]}"):
+        return
+    time.sleep(1)
+    shot = screenshot()
+    contrast.check_groups(shot, (0, 0), box_regions(shot, client_rect(box)), f"{scheme}: the {name} box")
+    harness.activate(box)
+    keys("Return")
+    poll(lambda: not error_boxes(*known), 3)
+
+
+def check_boxes(t, scheme):
+    def same_ends():
+        t.press("Clear")
+        t.pick("Airfields", 0)
+        t.pick("Airfields", 0)
+        t.press("Compute")
+
+    def typed_position():
+        t.focus_field("From Pos X")
+        keys("ctrl+a")
+        type_text("12a")
+        keys("Tab")
+    check_box(t, scheme, '"Talvane" error', MAIN_TITLE, same_ends)
+    check_box(t, scheme, "typed-position", "Error", typed_position)
+
+
+# The scroll bars' thickness under wine's metrics (SM_CXVSCROLL).
+SCROLL_BAR = 16
+
+
+def check_map_window(t, scheme):
     t.press("Select From Map")
     if not report(poll(lambda: windows_titled(MAP_TITLE), 10, 0.25),
                   f'Select From Map opens the window "{MAP_TITLE}"'):
@@ -120,11 +192,21 @@ def check_map_window(t):
     up = error_boxes(t.win, *windows_titled(MAP_TITLE))
     report(not up, "the map window shows its picture with no error box",
            "boxes: " + ", ".join(box_text(w) for w in up))
+    if scheme and not up:
+        # The arrows at each end of the two bars, along its right and bottom edges.
+        x, y, w, h = client_rect(windows_titled(MAP_TITLE)[0])
+        s = SCROLL_BAR
+        squares = {"top of the vertical bar": (w - s, 0), "bottom of the vertical bar": (w - s, h - 2 * s),
+                   "left of the horizontal bar": (0, h - s), "right of the horizontal bar": (w - 2 * s, h - s)}
+        contrast.check_groups(screenshot(), (x, y), {"map scroll bar arrow": [
+            (name, contrast.inset((left, top, s, s), 2)) for name, (left, top) in squares.items()]}, scheme)
+        harness.activate(t.win)
 
 
 def main():
     args = arguments("screenshot", "log", "command",
-                     extra=[("--route", dict(action="store_true", help="also compute a route and open the map"))])
+                     extra=[("--route", dict(action="store_true", help="also compute a route and open the map")),
+                            ("--scheme", dict(help="the colour scheme the prefix is set to, for the texts measured"))])
     program, win = start(args.command, args.log)
     with program:
         if not report(win, f'the main window "{MAIN_TITLE}" shows',
@@ -133,10 +215,14 @@ def main():
         up = error_boxes(win)
         report(not up, "no error box comes up at start-up", "boxes: " + ", ".join(box_text(w) for w in up))
         t = Talvane(win)
-        check_airfields(t, list(AIRFIELDS))
+        # Under a scheme only the colours are new.
+        if not args.scheme:
+            check_airfields(t, list(AIRFIELDS))
         if args.route:
-            check_route(t, args.screenshot)
-            check_map_window(t)
+            check_route(t, args.screenshot, args.scheme)
+            check_map_window(t, args.scheme)
+            if args.scheme:
+                check_boxes(t, args.scheme)
     return 1 if harness.failures else 0
 
 

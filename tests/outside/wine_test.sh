@@ -7,7 +7,10 @@
 #     no error box, lists the sample airfields, computes a route (saved as
 #     a screenshot; the suite under wine checks its figures), and opens the
 #     map window with no error box over it (tests/outside/wine_checks.py
-#     drives it);
+#     drives it), the light default's silver window and white heading box;
+#   - run again with the High Contrast Black colours and the high-contrast
+#     flag in the prefix's registry, every text of both windows and of the
+#     two boxes reads at 4.5:1 or more (a screenshot kept beside the first);
 #   - the installer, run silently, installs for the user alone, with a
 #     Start-menu shortcut that starts the program on its data; its
 #     uninstaller, run silently, leaves nothing of it behind.
@@ -103,6 +106,64 @@ fi
 (cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --route \
    --screenshot "$out/talvane-win64.png" --log "$work/talvane-zip.log" -- wine talvane.exe) ||
   fail "the unzipped program under wine (wine_checks.py, above)"
+wineserver -k 2>/dev/null
+timeout 60 wineserver -w
+
+# ---- a contrast theme ------------------------------------------------------------
+# High Contrast Black's colours, as Windows' own theme sets them, and its
+# flag. Wine hands the colours to the program (GetSysColor) but does not
+# report the flag (SPI_GETHIGHCONTRAST has no HCF_HIGHCONTRASTON), so here
+# the theme is seen only in its colours. The system colours are read when
+# wine starts, after the server above has stopped.
+cat >"$work/high-contrast-black.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Control Panel\Colors]
+"ActiveBorder"="0 0 0"
+"ActiveTitle"="0 0 0"
+"AppWorkspace"="0 0 0"
+"Background"="0 0 0"
+"ButtonAlternateFace"="0 0 0"
+"ButtonDkShadow"="255 255 255"
+"ButtonFace"="0 0 0"
+"ButtonHilight"="255 255 255"
+"ButtonLight"="255 255 255"
+"ButtonShadow"="255 255 255"
+"ButtonText"="255 255 255"
+"GradientActiveTitle"="0 0 0"
+"GradientInactiveTitle"="0 0 0"
+"GrayText"="63 242 63"
+"Hilight"="26 235 255"
+"HilightText"="0 0 0"
+"HotTrackingColor"="255 255 0"
+"InactiveBorder"="0 0 0"
+"InactiveTitle"="0 0 0"
+"InactiveTitleText"="255 255 255"
+"InfoText"="255 255 255"
+"InfoWindow"="0 0 0"
+"Menu"="0 0 0"
+"MenuBar"="0 0 0"
+"MenuHilight"="26 235 255"
+"MenuText"="255 255 255"
+"Scrollbar"="0 0 0"
+"TitleText"="255 255 255"
+"Window"="0 0 0"
+"WindowFrame"="255 255 255"
+"WindowText"="255 255 255"
+
+[HKEY_CURRENT_USER\Control Panel\Accessibility\HighContrast]
+"Flags"="127"
+"High Contrast Scheme"="High Contrast Black"
+REG
+if timeout 120 wine regedit /S "$(winepath -w "$work/high-contrast-black.reg")" >"$work/regedit.log" 2>&1 &&
+    wine reg query 'HKCU\Control Panel\Colors' /v Window 2>/dev/null | grep -q '0 0 0'; then
+  (cd "$app" && "$harness_python" "$harness_support/wine_checks.py" --route \
+     --scheme "High Contrast Black" --screenshot "$out/talvane-win64-high-contrast.png" \
+     --log "$work/talvane-contrast.log" -- wine talvane.exe) ||
+    fail "the unzipped program under High Contrast Black (wine_checks.py, above)"
+else
+  fail "the High Contrast Black colours are set in the prefix's registry" "log: $work/regedit.log"
+fi
 wineserver -k 2>/dev/null
 timeout 60 wineserver -w
 
