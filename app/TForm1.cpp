@@ -209,14 +209,7 @@ void TForm1::ConnectHandlers()
 
 void TForm1::FormCreate()
 {
-    g_.Bridges.fill(TBridgeRec{});
-    g_.BridgeCount = 0;
-    g_.Airfields.fill(TAirfieldRec{});
-    g_.AirfieldCount = 0;
-    g_.DataDir = CurrentDirectory();
-    LoadBridges(g_);
-    LoadAirfields(g_);
-    LoadCities(g_);
+    LoadPlaceTables(g_, CurrentDirectory());
     for (int i = 0; i < g_.AirfieldCount; ++i)
         AirfieldListBox->addItem(FromFile(g_.Airfields[std::size_t(i)].Name));
     for (int i = 0; i < g_.BridgeCount; ++i)

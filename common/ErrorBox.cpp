@@ -2,16 +2,12 @@
 
 #include "common/Application.h"
 #include "common/Colours.h"
+#include "places/LoadError.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-QString WithFullStop(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
-        return message + u'.';
-    return message;
-}
+QString WithFullStop(const QString& message) { return QString::fromStdString(WithFullStop(message.toStdString())); }
 
 void ShowErrorBox(QWidget* parent, const QString& message)
 {

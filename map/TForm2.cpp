@@ -8,6 +8,7 @@
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
 #include "places/MapCoords.h"
+#include "places/MapMarkers.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -36,17 +36,6 @@ constexpr QRect kLabel2Rect(596, 724, 39, 13);
 // Where the map first opens: on the airfields rather than the empty corner.
 constexpr int kStartScrollX = 185;
 constexpr int kStartScrollY = 79;
-
-// A pointer in the last column or on the bottom row of the picture is not
-// taken: the pick there would fall off the map's game area.
-constexpr int kPickColumns = 1148;
-constexpr int kPickRows = MapBottomY;
-
-constexpr int kMarkerHalf = 4;
-constexpr int kMarkerPen = 2;
-
-const QColor kAlliedColor(0, 0, 255);
-const QColor kAxisColor(255, 0, 0);
 
 QFont MapFont(int pixelSize) { return LayoutFont(pixelSize, true); }
 
@@ -196,20 +185,14 @@ void TForm2::DrawAirfields()
         return;
     QPainter painter(&MapBitmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::white);
+    painter.setBrush(QColor(QRgb(kMarkerFillRgb)));
     QPen pen(Qt::black, kMarkerPen);
     // Square corners: the default bevel join would nick one pixel off each.
     pen.setJoinStyle(Qt::MiterJoin);
-    const int count = std::clamp(g_.AirfieldCount, 0, AirfieldCapacity);
-    for (int i = 0; i < count; ++i) {
-        const TAirfieldRec& a = g_.Airfields[std::size_t(i)];
-        // Any other side keeps the colour of the airfield before it.
-        if (a.Side == "Allied")
-            pen.setColor(kAlliedColor);
-        else if (a.Side == "Axis")
-            pen.setColor(kAxisColor);
+    for (const AirfieldMarker& m : AirfieldMarkers(g_)) {
+        pen.setColor(QColor(QRgb(m.OutlineRgb)));
         painter.setPen(pen);
-        painter.drawRect(QRectF(a.MapX - kMarkerHalf, a.MapY - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf));
+        painter.drawRect(QRectF(m.X - kMarkerHalf, m.Y - kMarkerHalf, 2 * kMarkerHalf, 2 * kMarkerHalf));
     }
 }
 
@@ -220,7 +203,7 @@ void TForm2::Image1MouseMove(int x, int y)
     Guarded(this, [&] {
         MouseX = x;
         MouseY = y;
-        if (x >= 0 && x < kPickColumns && y >= 0 && y < kPickRows) {
+        if (InPickRange(x, y)) {
             Label1->setText(QString::number(x + 1));
             Label2->setText(QString::number(y + 1));
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A place file that cannot be read. The message is shown to the user as it
 // stands (the error box adds the closing full stop).
@@ -18,3 +19,8 @@ inline constexpr const char* kInvalidNumericInput = "Invalid numeric input";
 // The message for a failure the system reports with errno `err`.
 std::string OpenErrorMessage(int err, const std::string& path);
 std::string IoErrorMessage(int err);
+
+// The text of the error box: the message with a closing full stop, unless it
+// already ends in "." or in a character that sorts before it (")", "!", a
+// blank ...). Bytes of UTF-8 beyond ASCII all sort after it.
+std::string WithFullStop(std::string_view message);

@@ -9,6 +9,18 @@
 // has no record for, is refused with a message that says what to fix: a
 // silently shortened list would be worse for someone editing these files.
 
+void LoadPlaceTables(Globals& g, const std::string& dataDir)
+{
+    g.Bridges.fill(TBridgeRec{});
+    g.BridgeCount = 0;
+    g.Airfields.fill(TAirfieldRec{});
+    g.AirfieldCount = 0;
+    g.DataDir = dataDir;
+    LoadBridges(g);
+    LoadAirfields(g);
+    LoadCities(g);
+}
+
 void LoadBridges(Globals& g)
 {
     PlaceReader in(JoinPath(g.DataDir, kBridgeFile));

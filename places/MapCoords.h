@@ -21,3 +21,13 @@ struct GamePos {
 MapPixel GameToMap(int32_t x, int32_t z);
 // height counts rows up from MapBottomY, so the caller passes MapBottomY - row.
 GamePos MapToGame(int32_t column, int32_t height);
+
+// The pointer positions on the map picture that can be picked: a pointer in
+// its last column or on its bottom row is not taken, since the pick there
+// would fall off the map's game area.
+inline constexpr int32_t kPickColumns = 1148;
+inline constexpr int32_t kPickRows = MapBottomY;
+inline constexpr bool InPickRange(int32_t column, int32_t row)
+{
+    return column >= 0 && column < kPickColumns && row >= 0 && row < kPickRows;
+}

@@ -28,6 +28,14 @@ int HexDigit(char c)
 
 std::string IoErrorMessage(int err) { return "I/O error " + std::to_string(err); }
 
+std::string WithFullStop(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
 std::string OpenErrorMessage(int err, const std::string& path)
 {
     switch (err) {
