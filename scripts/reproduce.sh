@@ -2,8 +2,10 @@
 # Builds Talvane's downloads twice and compares them byte for byte, so that
 # anyone can rebuild a release from its source and check it against the
 # published SHA256SUMS:
-#   scripts/reproduce.sh [deb|windows|qt ...]      none named: deb and windows
+#   scripts/reproduce.sh [deb|windows|web|qt ...]  none named: deb, windows and web
 #   deb      build-deb/talvane_<version>_<arch>.deb (scripts/package-deb.sh)
+#   web      every file of the page and build-web/talvane-<version>-web.zip
+#            (scripts/package-web.sh)
 #   windows  talvane.exe as built, every file in the zip, the zip itself and
 #            the installer (scripts/cross-windows.sh --package-only)
 #   qt       Qt for Windows as scripts/windows-deps.sh builds it: by far
@@ -35,9 +37,9 @@ me=reproduce
 . "$root/scripts/lib/windows.sh"
 
 kinds=("$@")
-[ ${#kinds[@]} -gt 0 ] || kinds=(deb windows)
+[ ${#kinds[@]} -gt 0 ] || kinds=(deb windows web)
 for k in "${kinds[@]}"; do
-  case "$k" in deb|windows|qt) ;; *) echo "usage: $0 [deb|windows|qt ...]" >&2; exit 2 ;; esac
+  case "$k" in deb|windows|web|qt) ;; *) echo "usage: $0 [deb|windows|web|qt ...]" >&2; exit 2 ;; esac
 done
 
 "$root/scripts/install-deps.sh" || die "scripts/install-deps.sh failed"
@@ -196,6 +198,22 @@ reproduce_windows() {
   same_trees "$zip" "$work/zip-a" "$work/zip-b"
   same "$zip" "$a/$zip" "$b/$zip"
   same "$setup" "$a/$setup" "$b/$setup"
+}
+
+# ---- web ----------------------------------------------------------------------------
+reproduce_web() {
+  echo "==== the page: this checkout's build-web/, then a second build"
+  local s=0
+  "$root/scripts/package-web.sh" >"$work/web-first.log" 2>&1 || s=$?
+  [ "$s" != 77 ] || { tail -n 3 "$work/web-first.log"; skip "the page cannot be built here"; }
+  [ "$s" = 0 ] || { tail -n 40 "$work/web-first.log"; die "the first build of the page failed"; }
+  as_other "$second/scripts/package-web.sh" >"$work/web-second.log" 2>&1 ||
+    { tail -n 40 "$work/web-second.log"; die "the second build of the page failed"; }
+  local a b
+  a="$(one_file "$root"/build-web/talvane-*-web.zip)"
+  b="$(one_file "$second"/build-web/talvane-*-web.zip)"
+  same_trees "page" "$root/build-web/site" "$second/build-web/site"
+  same "$(basename "$a")" "$a" "$b"
 }
 
 # ---- qt ---------------------------------------------------------------------------

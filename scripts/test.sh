@@ -39,7 +39,8 @@ stages=(
   "fuzz|each fuzzer for ${fuzz_seconds} s (scripts/fuzz.sh)"
   "sanitizers|the ctest suite again under AddressSanitizer and UBSan (build-asan/)"
   "windows|Talvane for Windows built in build-win64/, its suite under wine, the zip and the installer made and checked from outside (scripts/cross-windows.sh; Qt for Windows is built once, kept in ~/.cache/talvane)"
-  "reproducible|the .deb, the zip (and each file in it) and the installer built a second time elsewhere, compared byte for byte with those of the package and windows stages (scripts/reproduce.sh)"
+  "web|the page: the core built for WebAssembly (scripts/build-web.sh; GMP and MPFR for it built once, kept in ~/.cache/talvane), its route tables under Node, the page driven in headless Chromium, and the same digits as the desktop's core (tests/web/web_test.sh)"
+  "reproducible|the .deb, the zip (and each file in it), the installer and the page's zip built a second time elsewhere, compared byte for byte with those of the package, windows and web stages (scripts/reproduce.sh)"
   "hidden-tools|this script's own skips: the desktop, wayland and package stages run with their tools hidden from PATH must say \"skipped\", and fail where they are required (tests/support/hidden_tools_test.sh)"
 )
 all_stages=("${stages[@]%%|*}")
@@ -116,11 +117,12 @@ prepare() {
 }
 prepare setup "$root/scripts/install-deps.sh"
 
-# Two things are made once and kept in ~/.cache/talvane, and take long
+# Three things are made once and kept in ~/.cache/talvane, and take long
 # where they are not there yet: Qt for Windows, a long compile nothing else
-# needs until the windows stage, and the Debian 13 tree, mostly downloads
-# and dpkg. Both start now, in the background at low priority, in what the
-# stages before theirs leave of the machine; the stage that needs one waits
+# needs until the windows stage, the Debian 13 tree, mostly downloads and
+# dpkg, and GMP and MPFR for WebAssembly, for the web stage. They start
+# now, in the background at low priority, in what the stages before theirs
+# leave of the machine; the stage that needs one waits
 # for it and shows its output. Where it failed or skipped, so does that
 # stage, with its reason, rather than making it again on the stage's time;
 # where it passed, the stage does its own work as ever, finding it made.
@@ -156,6 +158,9 @@ if selected windows; then
 fi
 if selected debian-13; then
   early debian-13-tree 10 "$root/scripts/in-debian.sh" 13 --prepare
+fi
+if selected web; then
+  early web-dependencies 10 "$root/scripts/web-deps.sh"
 fi
 # The everyday build serves the ctest and desktop stages alike; a build
 # folder left from before is built on, not started afresh.
@@ -215,7 +220,12 @@ run_stage_windows() {
   await windows-dependencies || return
   "$root/scripts/cross-windows.sh" "$root/build-win64"
 }
-run_stage_reproducible() { "$root/scripts/reproduce.sh" deb windows; }
+run_stage_web() {
+  await web-dependencies || return
+  "$root/scripts/build-web.sh" || return
+  "$root/tests/web/web_test.sh" "$root/build-web/site"
+}
+run_stage_reproducible() { "$root/scripts/reproduce.sh" deb windows web; }
 run_stage_hidden-tools() { "$root/tests/support/hidden_tools_test.sh" desktop wayland package; }
 
 for s in "${all_stages[@]}"; do

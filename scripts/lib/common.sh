@@ -214,7 +214,7 @@ plasma_theme_packages() {
   [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge 6 || return 0
   printf '%s\n' plasma-integration kde-style-breeze breeze
 }
-# build_packages windows|arm64: what a cross build needs on this machine,
+# build_packages windows|arm64|web: what a cross build needs on this machine,
 # beyond scripts/install-deps.sh, to build (and for Windows, to package and
 # run the suite under wine).
 build_packages() {
@@ -223,6 +223,7 @@ build_packages() {
                   "wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip" \
                   "qt6-base-dev qt6-base-dev-tools googletest" ;;
     arm64) echo "g++-aarch64-linux-gnu qt6-base-dev qt6-base-dev-tools cmake dpkg-dev" ;;
+    web) echo "emscripten" ;;
     *) die "no build packages for '$1'" ;;
   esac
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds Talvane's page into build-web/site/: the static files a web server
+# serves as they are, index.html at the root.
+#   scripts/build-web.sh
+#
+# The core (places/ and route/, behind web/Binding.cpp) is compiled with
+# Debian's emscripten into build-web/core/, on GMP and MPFR built for
+# WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
+# sample ColorMap.bmp as the map window reads it, written as PNG by
+# tools/map_picture of the everyday build (build/). The page's own files come from web/, the
+# sample place files from data/, the compass faces and the font from assets/.
+# Installs what is missing (scripts/install-deps.sh, and emscripten).
+# Exits 77 where emscripten or the GMP and MPFR sources cannot be had.
+#
+# JOBS: compilers at once (scripts/lib/common.sh).
+set -euo pipefail
+me=build-web
+. "$(dirname "$0")/lib/common.sh"
+out="$root/build-web"
+site="$out/site"
+
+"$root/scripts/install-deps.sh"
+need_packages $(build_packages web)
+# Debian's emscripten runs its JavaScript tools with the node on PATH, which
+# finds Debian's modules (acorn) by itself only when it is Debian's own.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+
+deps="$("$root/scripts/web-deps.sh")" || exit $?
+[ -f "$deps/include/mpfr.h" ] && [ -f "$deps/lib/libmpfr.a" ] && [ -f "$deps/lib/libgmp.a" ] ||
+  die "scripts/web-deps.sh gave $deps, which holds no GMP and MPFR for WebAssembly"
+
+# The map picture's converter comes from the everyday build, configured
+# first where it is not there; only the converter is built.
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  (cd "$root" && cmake --preset default >/dev/null) || die "configuring the everyday build failed"
+fi
+cmake --build "$root/build" --target map_picture -j"$jobs" >/dev/null || die "building tools/map_picture failed"
+
+say "compiling the core with $(emcc --version | head -n 1)"
+emcmake cmake -S "$root/web" -B "$out/core" -DCMAKE_BUILD_TYPE=Release \
+  -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DGMP_LIBRARY="$deps/lib/libgmp.a" \
+  >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; die "configuring the core failed"; }
+cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.log"; die "compiling the core failed"; }
+
+# The site, made afresh: nothing of an earlier build lingers in it.
+rm -rf "$site"
+mkdir -p "$site/data"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$site/"
+cp "$out/core/talvane-core.js" "$out/core/talvane-core.wasm" "$site/"
+cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
+cp "$root/assets/compass_face.png" "$root/assets/compass_face@2x.png" "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
+cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
+"$root/build/tools/map_picture" "$root/data/ColorMap.bmp" "$site/map.png"
+
+# The licences of what the page is made of: Talvane's own (the Expat text of
+# the Debian copyright file), its font's, and GMP's and MPFR's, which are
+# compiled into talvane-core.wasm.
+mkdir -p "$site/licenses"
+python3 - "$root/packaging/copyright" >"$site/licenses/Talvane-MIT.txt" <<'PY'
+import re, sys
+# The stand-alone paragraph, not a Files paragraph's License line.
+m = re.search(r"\n\nLicense: Expat\n((?:[^\n]|\n )*)", open(sys.argv[1], encoding="utf-8").read())
+if m:
+    print("\n".join("" if l == " ." else l[1:] for l in m.group(1).split("\n")))
+PY
+[ -s "$site/licenses/Talvane-MIT.txt" ] || die "no Expat licence text in packaging/copyright"
+cp "$root/assets/fonts/LICENSE" "$site/licenses/TalvaneSans-OFL.txt"
+cp /usr/share/common-licenses/LGPL-3 "$site/licenses/GMP-MPFR-LGPL-3.0.txt"
+cp /usr/share/common-licenses/GPL-3 "$site/licenses/GPL-3.0.txt"
+say "page built in $site"
