@@ -31,6 +31,7 @@
 set -euo pipefail
 me=windows-deps
 . "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/lib/debsrc.sh"
 say() { echo "$me: $*" >&2; }
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane"
@@ -106,58 +107,13 @@ googletest_options=(
   -Dgtest_disable_pthreads=OFF
 )
 
-# offered <version>: whether apt offers that qt6-base source. Read whole:
-# grep -q stopping early would fail the pipe under pipefail.
-offered() {
-  local sources
-  sources="$(apt-cache showsrc qt6-base 2>/dev/null || true)"
-  grep -qx "Version: $1" <<<"$sources"
-}
-
 # fetch_qt <version> <folder>: unpacks Debian's qt6-base source there and
 # prints the source tree's path.
 fetch_qt() {
-  local version=$1 into=$2 list=/etc/apt/sources.list.d/talvane-deb-src src
-  # apt-get source needs a deb-src entry. Debian's and Ubuntu's archives get
-  # one for as long as the download takes, in the same form as their deb
-  # entries; it is removed again (this runs in a subshell, whose exit ends
-  # the trap), so the machine's apt is left as it was.
-  if ! offered "$version"; then
-    can_be_root || { say "adding a deb-src entry needs root or password-less sudo"; return 77; }
-    say "adding deb-src entries for Debian's archive in $list.*, until the source is fetched"
-    trap "as_root rm -f '$list.sources' '$list.list'; apt_get update -qq >&2 || true" EXIT
-    deb_src_stanzas | as_root tee "$list.sources" >/dev/null &&
-      deb_src_lines | as_root tee "$list.list" >/dev/null || { say "could not write $list.*"; return 1; }
-    [ -s "$list.sources" ] || [ -s "$list.list" ] || { say "apt knows no Debian or Ubuntu archive"; return 77; }
-    apt_get update -qq >&2 || { say "apt-get update failed with the deb-src entries"; return 1; }
-    offered "$version" ||
-      { say "Debian's archive offers no qt6-base $version source"; return 77; }
-  fi
-  # apt's download user must be able to write where the source goes.
-  chmod 777 "$into" || { say "cannot open $into to apt's download user"; return 1; }
-  (cd "$into" && apt-get -q source "qt6-base=$version" >"$into/../source.log" 2>&1) || {
-    cat "$into/../source.log" >&2
-    say "apt-get source qt6-base=$version failed (the source is offered: a fault on the way)"
-    return 1
-  }
-  src="$(find "$into" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
-  [ -f "$src/CMakeLists.txt" ] || { say "no qt6-base source tree in $into"; return 1; }
+  local src
+  src="$(fetch_debian_source qt6-base "$@")" || return
+  [ -f "$src/CMakeLists.txt" ] || { say "no qt6-base source tree in $2"; return 1; }
   echo "$src"
-}
-
-# The deb entries of Debian's and Ubuntu's archives as deb-src entries. A
-# stanza of a .sources file is a paragraph; no third-party source is copied.
-deb_src_stanzas() {
-  local files
-  mapfile -t files < <(apt_source_files deb822)
-  # /dev/null first: with no file named, awk would read its standard input.
-  awk 'BEGIN { RS = ""; ORS = "\n\n" }
-       /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*(debian\.org|ubuntu\.com)/ {
-         sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' /dev/null "${files[@]}"
-}
-# The older one-line form, where the release still uses it.
-deb_src_lines() {
-  [ ! -f /etc/apt/sources.list ] || sed -n 's/^deb \(.*\(debian\.org\|ubuntu\.com\).*\)/deb-src \1/p' /etc/apt/sources.list
 }
 
 # fetch_googletest <version> <folder>: Debian's googletest package is the source.

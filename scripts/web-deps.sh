@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Builds, once, GNU GMP and GNU MPFR for WebAssembly, which the route
+# arithmetic of the web build needs (route/ExtendedMpfr.h: MPFR at 64 bits,
+# since wasm has no x87 long double), from Debian's own source packages
+# (gmp, mpfr4) with Debian's emscripten, and prints the folder they are
+# installed in (only that goes to stdout; the rest goes to stderr):
+#   scripts/web-deps.sh        that folder: include/gmp.h, include/mpfr.h,
+#                              lib/libgmp.a, lib/libmpfr.a
+#
+# Both are kept in one folder, ${XDG_CACHE_HOME:-~/.cache}/talvane/gmp-<gmp
+# source version>-mpfr-<mpfr source version>-wasm-<hash>/prefix, since MPFR
+# is built against that very GMP; the hash covers the configure options, the
+# compiler flags, emcc's and its clang's versions and the autotools', so a change to any of
+# them builds afresh. The versions are those of the source packages the
+# host's libgmp-dev and libmpfr-dev were built from (dpkg's source:Version),
+# so the web build and the host's portable build round alike. configure is
+# remade with the host's autotools first, as Debian's own build does. Static C
+# libraries only: no assembly (wasm has none of GMP's), no GMP C++ class
+# interface (Talvane calls MPFR's C functions). The source and the build
+# trees live beside the prefix, outside the checkout, and are deleted once
+# it is installed; the ".complete" stamp is written only after that, so a
+# build cut short is done again from scratch. The build paths are mapped
+# away (-ffile-prefix-map) and llvm-ar writes no time stamps, so two cache
+# folders get the same libgmp.a and libmpfr.a.
+#
+# Each build says how long it took (a minute or two each). Exits 77 when
+# this machine cannot have the tools or the sources: emscripten (or the
+# host's libgmp-dev, libmpfr-dev, m4, dpkg-dev) missing and not installable,
+# no right to add a deb-src entry, no Debian or Ubuntu archive known to apt,
+# or one that offers no source of that version. A download or a build that
+# fails on the way fails (exit 1).
+#
+# Environment it reads: JOBS (compilers at once, scripts/lib/common.sh),
+# XDG_CACHE_HOME (where the cache folder is) and NODE_PATH (where
+# emscripten's JavaScript tools find their modules; Debian's
+# /usr/share/nodejs when unset, since a node from elsewhere does not look
+# there).
+set -euo pipefail
+me=web-deps
+. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/lib/debsrc.sh"
+say() { echo "$me: $*" >&2; }
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+# source_version <binary package>: the version of the source it was built from.
+source_version() {
+  local v
+  v="$(dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null)" || true
+  [ -n "$v" ] || die "$1 is not installed"
+  echo "$v"
+}
+
+# ---- how each is configured ---------------------------------------------------
+# "none" is GMP's and MPFR's generic C host: plain C limbs (32 bits on
+# wasm32), no CPU-specific code. Their generator programs (gen-fac,
+# gen-bases, ...) run while building, so they are the host's gcc's.
+# -O2, not -Os: each +, -, *, / of a route figure is an MPFR call, so the
+# route's speed is MPFR's; the linker keeps only what Talvane calls, so the
+# size a page downloads barely differs.
+cflags='-O2 -ffile-prefix-map=@dir@/=./'
+gmp_options=(
+  --host=none
+  --disable-assembly
+  --disable-cxx
+  --enable-static
+  --disable-shared
+  CC_FOR_BUILD=gcc
+)
+mpfr_options=(
+  --host=none
+  --enable-static
+  --disable-shared
+  --with-gmp=@prefix@
+)
+# What of each tree is built: MPFR's library alone, since its manual would
+# be remade (configure, which its version stamp follows, is newer) and that
+# needs makeinfo; its mpfr.pc is installed from the top.
+gmp_subdir=.
+mpfr_subdir=src
+
+# ---- built once, kept ---------------------------------------------------------
+# build_one <name> <source package> <version> <folder>: fetches, configures,
+# builds and installs one of them into <folder>/prefix.
+build_one() {
+  local name=$1 package=$2 version=$3 dir=$4 src status start options_var="${1}_options[@]"
+  local options=("${!options_var}") subdir_var="${1}_subdir"
+  local build="$dir/build-$name" subdir=${!subdir_var}
+  mkdir -p "$dir/src-$name"
+  # fetch_debian_source relies on its own exit trap: a subshell whose status
+  # is taken without switching set -e off inside it.
+  set +e
+  src="$(set -e; fetch_debian_source "$package" "$version" "$dir/src-$name")"
+  status=$?
+  set -e
+  [ "$status" = 0 ] || { say "fetching $package's source gave up (exit $status)"; return "$status"; }
+  # Debian's patches change configure.ac and Makefile.am only (gmp's takes
+  # out the manual, which its source lacks), and its build remakes the rest
+  # from them (dh_autoreconf): so does this one.
+  say "remaking $name's configure (log: $dir/$name-autoreconf.log)"
+  (cd "$src" && autoreconf -f -i) >"$dir/$name-autoreconf.log" 2>&1 ||
+    { tail -n 20 "$dir/$name-autoreconf.log" >&2; say "autoreconf of $name failed"; return 1; }
+  # A date the compiler may write, taken from the source's own changelog.
+  export SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)"
+  start=$SECONDS
+  mkdir -p "$build"
+  say "configuring $name $version (log: $dir/$name-configure.log)"
+  (cd "$build" &&
+     emconfigure "$src/configure" --prefix="$dir/prefix" "${options[@]//@prefix@/$dir/prefix}" \
+       CFLAGS="${cflags//@dir@/$dir}") >"$dir/$name-configure.log" 2>&1 ||
+    { tail -n 40 "$dir/$name-configure.log" >&2; say "configuring $name failed"; return 1; }
+  say "building $name with $jobs jobs (log: $dir/$name-build.log)"
+  nice emmake make -C "$build/$subdir" -j"$jobs" >"$dir/$name-build.log" 2>&1 ||
+    { tail -n 40 "$dir/$name-build.log" >&2; say "building $name failed"; return 1; }
+  { emmake make -C "$build/$subdir" install &&
+      { [ "$subdir" = . ] || emmake make -C "$build" install-pkgconfigDATA; }; } >"$dir/$name-install.log" 2>&1 ||
+    { tail -n 20 "$dir/$name-install.log" >&2; say "installing $name failed"; return 1; }
+  rm -rf "$build" "$dir/src-$name"
+  say "$name built in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+}
+
+# cached_build <gmp version> <mpfr version>: the prefix, built first where needed.
+cached_build() {
+  local gmp_version=$1 mpfr_version=$2 hash dir
+  # The hash is of what the compilers are given and of the compilers.
+  hash="$( { printf '%s\n' "$cflags" "${gmp_options[@]}" "$gmp_subdir" -- "${mpfr_options[@]}" "$mpfr_subdir"
+             emcc --version | head -n 1
+             emcc -v 2>&1 | grep -m 1 'clang version'
+             gcc --version | head -n 1
+             dpkg-query -W -f='${Package} ${Version}\n' autoconf automake libtool; } | sha256sum | cut -c1-12)"
+  dir="$cache/gmp-${gmp_version//[^A-Za-z0-9.+-]/_}-mpfr-${mpfr_version//[^A-Za-z0-9.+-]/_}-wasm-$hash"
+  # configure takes its flags and paths as words split at spaces.
+  case "$dir" in *[[:space:]]*) die "the cache folder's path has a space ($dir): set XDG_CACHE_HOME elsewhere" ;; esac
+  if [ ! -f "$dir/.complete" ]; then
+    mkdir -p "$cache"
+    # Two builds of one folder at once would trample each other's tree; the
+    # second waits. Builds of other versions or options go on meanwhile.
+    exec 9>"$dir.lock"
+    flock 9
+  fi
+  if [ -f "$dir/.complete" ]; then
+    echo "$dir/prefix"
+    return 0
+  fi
+
+  say "building GMP $gmp_version and MPFR $mpfr_version for WebAssembly into $dir (once)"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  # The same files, modes and dates whoever builds it.
+  release_build
+  build_one gmp gmp "$gmp_version" "$dir" || return
+  build_one mpfr mpfr4 "$mpfr_version" "$dir" || return
+  # libtool's archives name the folder they were installed in, and a static
+  # link has no use for them.
+  rm -f "$dir/prefix/lib/"*.la
+  # gmp.h quotes the CFLAGS it was built with, the folder's name with them:
+  # mapped as the compiler maps it, so the headers too are the same bytes.
+  sed -i "s|${dir//./\\.}/|./|g" "$dir/prefix/include/gmp.h"
+  touch "$dir/.complete"
+  echo "$dir/prefix"
+}
+
+[ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
+need_amd64_debian >&2
+# emconfigure and emmake come with emcc; configure wants m4 for GMP, the
+# autotools remake it and dpkg-parsechangelog reads the dates; the versions
+# are the host's packages'.
+need_packages emscripten libgmp-dev libmpfr-dev m4 autoconf automake libtool dpkg-dev gcc make >&2
+cached_build "$(source_version libgmp-dev)" "$(source_version libmpfr-dev)"
