@@ -36,8 +36,9 @@ if [ ! -f "$root/build/CMakeCache.txt" ]; then
 fi
 cmake --build "$root/build" --target map_picture -j"$jobs" >/dev/null || die "building tools/map_picture failed"
 
+mkdir -p "$out"
 say "compiling the core with $(emcc --version | head -n 1)"
-emcmake cmake -S "$root/web" -B "$out/core" -DCMAKE_BUILD_TYPE=Release \
+emcmake cmake -S "$root" -B "$out/core" -DCMAKE_BUILD_TYPE=MinSizeRel -DTALVANE_MAP_BUILD_PATHS=ON \
   -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DGMP_LIBRARY="$deps/lib/libgmp.a" \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; die "configuring the core failed"; }
 cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.log"; die "compiling the core failed"; }
@@ -46,7 +47,7 @@ cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.
 rm -rf "$site"
 mkdir -p "$site/data"
 cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$site/"
-cp "$out/core/talvane-core.js" "$out/core/talvane-core.wasm" "$site/"
+cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
 cp "$root/assets/compass_face.png" "$root/assets/compass_face@2x.png" "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"

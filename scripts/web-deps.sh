@@ -58,7 +58,7 @@ source_version() {
 # -O2, not -Os: each +, -, *, / of a route figure is an MPFR call, so the
 # route's speed is MPFR's; the linker keeps only what Talvane calls, so the
 # size a page downloads barely differs.
-cflags='-O2 -ffile-prefix-map=@dir@/=./'
+cflags='-Os -ffile-prefix-map=@dir@/=./'
 gmp_options=(
   --host=none
   --disable-assembly

@@ -115,6 +115,7 @@ fillList($('CityListBox'), started.cities);
 $('ComputeButton').disabled = !started.computeEnabled;
 setHeading(started.heading);
 document.body.dataset.state = 'ready';
+performance.mark('talvane-ready');
 if (started.error) showError(started.error);
 
 // ---- picks -------------------------------------------------------------------

@@ -21,6 +21,13 @@ source_offered() {
 # it sets an exit trap there, which removes the entries when it ends.
 fetch_debian_source() {
   local package=$1 version=$2 into=$3 list=/etc/apt/sources.list.d/talvane-deb-src src
+  # One fetch at a time (scripts/test.sh starts Qt for Windows and GMP and
+  # MPFR for the page at once): the entries are shared, and the first to
+  # finish would take them away from under the other's download. The lock
+  # is held until the subshell ends, after its trap has removed them.
+  exec 8>>/tmp/talvane-deb-src.lock
+  chmod 666 /tmp/talvane-deb-src.lock 2>/dev/null || true
+  flock 8
   # apt-get source needs a deb-src entry. Debian's and Ubuntu's archives get
   # one for as long as the download takes, in the same form as their deb
   # entries; it is removed again (this runs in a subshell, whose exit ends

@@ -1,0 +1,103 @@
+// The page's figures, printed for scripts/web-figures.sh: what a first visit
+// transfers (each file gzipped at level 9, as a server would send it), how
+// long a load takes to fill the lists, and how long Compute takes in the
+// page. Figures, not tests: nothing here passes or fails.
+//   node bench/web_figures.mjs <site folder> <chromium>
+import { createRequire } from 'node:module';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const testsWeb = path.join(here, '..', 'tests', 'web');
+const require = createRequire(path.join(testsWeb, 'package.json'));
+const puppeteer = require('puppeteer-core');
+const { start } = await import(path.join(testsWeb, 'serve.mjs'));
+
+const [site, chromium] = process.argv.slice(2);
+const loads = 20;
+const computes = 2000;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const server = await start(site);
+const profile = mkdtempSync(path.join(tmpdir(), 'talvane-figures-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: profile,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+});
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  await page.setCacheEnabled(false);
+
+  // The files a first visit asks for, before and after the map is opened.
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+  await page.goto(server.url, { waitUntil: 'networkidle0' });
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const withoutMap = [...new Set(asked)];
+  await page.click('#Button1');
+  await page.waitForNetworkIdle();
+  const withMap = [...new Set(asked)];
+  const bytes = (paths) => paths.reduce((sum, p) => {
+    const file = path.join(site, decodeURIComponent(p === '/' ? '/index.html' : p));
+    const body = readFileSync(file);
+    return { raw: sum.raw + body.length, gzip: sum.gzip + zlib.gzipSync(body, { level: 9 }).length };
+  }, { raw: 0, gzip: 0 });
+  const first = bytes(withoutMap);
+  const all = bytes(withMap);
+  const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
+  console.log(`first visit, without the map picture: ${kb(first.gzip)} gzipped (${kb(first.raw)} as files), ${withoutMap.length} files`);
+  console.log(`first visit, with the map picture:    ${kb(all.gzip)} gzipped (${kb(all.raw)} as files), ${withMap.length} files`);
+
+  // Navigation to the lists filled, from 127.0.0.1, nothing cached.
+  const times = [];
+  for (let i = 0; i < loads; i++) {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    times.push(await page.evaluate(() => performance.getEntriesByName('talvane-ready')[0].startTime));
+  }
+  console.log(`navigation to the lists filled: median ${median(times).toFixed(1)} ms of ${loads} loads ` +
+    `(least ${Math.min(...times).toFixed(1)}, most ${Math.max(...times).toFixed(1)})`);
+
+  // Compute with a heading each time: two picks make the route ready, then
+  // the button's own click handler runs, as a press does.
+  const perCompute = await page.evaluate((n) => {
+    const pick = (id, i) => {
+      const list = document.getElementById(id);
+      list.selectedIndex = i;
+      list.dispatchEvent(new Event('change'));
+    };
+    const button = document.getElementById('ComputeButton');
+    // The clock is coarse in a page: a batch is timed, with and without
+    // the Compute, and the difference shared out.
+    const batch = (withCompute) => {
+      const t0 = performance.now();
+      for (let i = 0; i < n; i++) {
+        pick('AirfieldListBox', i % 2);
+        pick('CityListBox', (i * 7) % 38);
+        if (withCompute) button.click();
+      }
+      return performance.now() - t0;
+    };
+    batch(true);  // warm
+    return (batch(true) - batch(false)) / n;
+  }, computes);
+  console.log(`Compute in the page (heading, distance, times, fields filled): ${(perCompute * 1000).toFixed(0)} µs each, over ${computes}`);
+} finally {
+  await browser.close();
+  await server.close();
+  rmSync(profile, { recursive: true, force: true });
+}

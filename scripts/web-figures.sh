@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Prints the page's figures (bench/web_figures.mjs): the bytes a first visit
+# transfers, gzipped, with and without the map picture; the median time
+# from navigation to the lists filled over 20 loads in headless Chromium
+# from 127.0.0.1; and the time Compute takes in the page. Builds the page
+# first (scripts/build-web.sh) and installs what is missing, the browser
+# test tools of tests/web included (npm ci).
+# The targets they are held to are in docs/performance.md.
+set -euo pipefail
+me=web-figures
+. "$(dirname "$0")/lib/common.sh"
+"$root/scripts/build-web.sh"
+need_packages chromium
+(cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+chromium="${TALVANE_CHROMIUM:-$(command -v chromium)}"
+node "$root/bench/web_figures.mjs" "$root/build-web/site" "$chromium"
