@@ -21,9 +21,15 @@ me="web test"
 here="$root/tests/web"
 site="$(realpath -m "${1:-$root/build-web/site}")"
 
-command -v apt-get >/dev/null || command -v node >/dev/null || skip "no apt-get to install node with, and no node"
-if command -v apt-get >/dev/null && can_be_root; then
-  need_packages chromium nodejs npm
+# Only what is missing as a command: a Node from elsewhere (NodeSource's
+# bundles its npm) must not have Debian's npm forced on top of it.
+wanted=()
+[ -n "${TALVANE_CHROMIUM:-}" ] || command -v chromium >/dev/null || wanted+=(chromium)
+command -v node >/dev/null || wanted+=(nodejs)
+command -v npm >/dev/null || wanted+=(npm)
+if [ ${#wanted[@]} -gt 0 ]; then
+  command -v apt-get >/dev/null && can_be_root || skip "no ${wanted[*]} here, and no apt-get as root to install them"
+  need_packages "${wanted[@]}"
 fi
 for tool in node npm; do
   command -v "$tool" >/dev/null || skip "no $tool here, and it could not be installed"
