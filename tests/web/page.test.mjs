@@ -196,6 +196,9 @@ describe('the page', { skip }, () => {
     await florennesToKoln(page);
     await typeInto(page, 'FromXEdit', '12a');
     assert.deepEqual(await answerMessage(page), { title: 'Error', text: 'Invalid Numerical Format' });
+    // Emptied once the box has closed, which its close event says a moment later.
+    await page.waitForFunction(() => document.getElementById('FromXEdit').value === '', { timeout: 2000 })
+      .catch(() => {});
     assert.equal(await value(page, 'FromXEdit'), '');
     await typeInto(page, 'ToZEdit', '2147483648');
     assert.deepEqual(await answerMessage(page), {

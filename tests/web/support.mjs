@@ -30,7 +30,9 @@ export async function loadCore() {
   globalThis.__dirname = site;
   globalThis.require = createRequire(pathToFileURL(script));
   const factory = (await import(pathToFileURL(script).href)).default;
-  return factory();
+  // Its own loader would fetch() the .wasm, which Node 18 and later have,
+  // from a file: address, which their fetch refuses: the bytes are handed over.
+  return factory({ wasmBinary: readFileSync(join(site, 'talvane-core.wasm')) });
 }
 
 // A core with the given place files in /data (name -> bytes; absent names
@@ -75,6 +77,8 @@ export async function launch({ lang = 'en-US' } = {}) {
     '--disable-sync',
     `--user-data-dir=${profile}`,
     `--lang=${lang}`,
+    // Headless Chromium takes navigator.language from the accepted languages.
+    `--accept-lang=${lang}`,
   ];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
