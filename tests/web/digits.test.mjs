@@ -108,6 +108,11 @@ async function pageTexts(page, routes) {
         $('ComputeButton').click();
         await ticks(3);
         const box = $('MessageBox');
+        // A ready route shows a heading unless the box is on its way: it opens
+        // after the boxes before it have closed, a few tasks on.
+        for (let k = 0; k < 50 && !$('HeadingLabel').textContent && !box.open; k++) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+        }
         if (box.open) {
           shown.push($('MessageText').textContent);
           $('MessageOk').click();
