@@ -1,0 +1,116 @@
+// What the web checks share: where the built site is, the core module under
+// Node, headless Chromium, and the page's controls.
+//   TALVANE_SITE      the site folder (default build-web/site of the checkout)
+//   TALVANE_CHROMIUM  the Chromium to drive (default: chromium on PATH)
+import { existsSync, readFileSync, mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+export const here = dirname(fileURLToPath(import.meta.url));
+export const checkout = resolve(here, '..', '..');
+export const site = resolve(process.env.TALVANE_SITE || join(checkout, 'build-web', 'site'));
+
+export function siteFile(...parts) {
+  return readFileSync(join(site, ...parts));
+}
+
+// The sample data the site serves, as bytes by file name.
+export function sampleData() {
+  return Object.fromEntries(
+    ['Airfields.txt', 'BridName.Txt', 'Towns.Txt'].map((name) => [name, siteFile('data', name)]),
+  );
+}
+
+// A fresh instance of the core: its own memory, file system and program.
+// emscripten's ES6 output looks for __dirname and require under Node.
+export async function loadCore() {
+  const script = join(site, 'talvane-core.js');
+  globalThis.__dirname = site;
+  globalThis.require = createRequire(pathToFileURL(script));
+  const factory = (await import(pathToFileURL(script).href)).default;
+  // Its own loader would fetch() the .wasm, which Node 18 and later have,
+  // from a file: address, which their fetch refuses: the bytes are handed over.
+  return factory({ wasmBinary: readFileSync(join(site, 'talvane-core.wasm')) });
+}
+
+// A core with the given place files in /data (name -> bytes; absent names
+// are left out), started up: {core, t, startUp}.
+export async function startedCore(files = sampleData()) {
+  const core = await loadCore();
+  core.FS.mkdir('/data');
+  for (const [name, bytes] of Object.entries(files)) core.FS.writeFile(`/data/${name}`, bytes);
+  const t = new core.Talvane();
+  const startUp = t.startUp('/data');
+  return { core, t, startUp };
+}
+
+export function chromiumPath() {
+  if (process.env.TALVANE_CHROMIUM) return process.env.TALVANE_CHROMIUM;
+  for (const folder of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = join(folder, name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+// Headless Debian Chromium with a profile of its own, which close() removes.
+// lang: the browser's language (navigator.language), e.g. 'de-DE'.
+export async function launch({ lang = 'en-US' } = {}) {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const profile = mkdtempSync(join(tmpdir(), 'talvane-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+    `--lang=${lang}`,
+    // Headless Chromium takes navigator.language from the accepted languages.
+    `--accept-lang=${lang}`,
+  ];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const language = lang.replace('-', '_');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    env: { ...process.env, LANGUAGE: lang.split('-')[0], LANG: `${language}.UTF-8` },
+    defaultViewport: { width: 1400, height: 1100 },
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
+// A page opened on url and waited for until start-up is done. Errors the
+// page throws are kept in page.errors, for a check to show.
+export async function openPage(browser, url, { lang } = {}) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  if (lang) await page.setExtraHTTPHeaders({ 'Accept-Language': lang });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.body?.dataset.state === 'ready', { timeout: 30000 });
+  return page;
+}
+
+export const siteBuilt = () => existsSync(join(site, 'index.html')) && existsSync(join(site, 'talvane-core.js'));

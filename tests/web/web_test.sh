@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The web page's checks as one command:
+#   tests/web/web_test.sh [site folder]      (default build-web/site)
+# Installs what is missing (Debian's chromium, nodejs and npm; the test tools
+# pinned in package-lock.json, with npm ci), then runs with node's test runner
+#   core.test.mjs    the core (WebAssembly) under Node, through the binding
+#   page.test.mjs    the page in headless Chromium, with real mouse and keys
+#   digits.test.mjs  the page's texts against the desktop core's
+#                    (build/tools/route_texts) on worked and random routes
+# One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
+# file's whole output after a FAIL. Exit 77 (skipped) only where a tool
+# cannot be had here.
+# Environment it reads:
+#   TALVANE_CHROMIUM     the Chromium to drive (default: chromium on PATH)
+#   TALVANE_ROUTE_TEXTS  the desktop core's route_texts (default build/tools/route_texts)
+#   TALVANE_DIGITS_ROUTES, TALVANE_DIGITS_SEED  random routes of digits.test.mjs
+#   XDG_CACHE_HOME       npm's cache goes in talvane/npm under it (default ~/.cache)
+set -uo pipefail
+me="web test"
+. "$(dirname "$0")/../../scripts/lib/common.sh"
+here="$root/tests/web"
+site="$(realpath -m "${1:-$root/build-web/site}")"
+
+# Only what is missing as a command: a Node from elsewhere (NodeSource's
+# bundles its npm) must not have Debian's npm forced on top of it.
+wanted=()
+[ -n "${TALVANE_CHROMIUM:-}" ] || command -v chromium >/dev/null || wanted+=(chromium)
+command -v node >/dev/null || wanted+=(nodejs)
+command -v npm >/dev/null || wanted+=(npm)
+if [ ${#wanted[@]} -gt 0 ]; then
+  command -v apt-get >/dev/null && can_be_root || skip "no ${wanted[*]} here, and no apt-get as root to install them"
+  need_packages "${wanted[@]}"
+fi
+for tool in node npm; do
+  command -v "$tool" >/dev/null || skip "no $tool here, and it could not be installed"
+done
+chromium="${TALVANE_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
+[ -n "$chromium" ] && [ -x "$chromium" ] || skip "no chromium here, and it could not be installed"
+export TALVANE_CHROMIUM="$chromium"
+node_major="$(node -p 'process.versions.node.split(".")[0]')"
+[ "$node_major" -ge 18 ] || skip "node $(node --version) is older than 18, which the test runner needs"
+say "node $(node --version), $("$chromium" --version 2>/dev/null | head -n1)"
+
+if [ ! -f "$site/index.html" ] || [ ! -f "$site/talvane-core.js" ]; then
+  fail "the site is built in $site" "no index.html or talvane-core.js there (scripts/build-web.sh builds it)"
+  exit 1
+fi
+export TALVANE_SITE="$site"
+
+export TALVANE_ROUTE_TEXTS="${TALVANE_ROUTE_TEXTS:-$root/build/tools/route_texts}"
+if [ ! -x "$TALVANE_ROUTE_TEXTS" ] && [ -f "$root/build/CMakeCache.txt" ]; then
+  say "building route_texts in build/"
+  cmake --build "$root/build" --target route_texts -j "$jobs" >/dev/null 2>&1
+fi
+passed=0
+held() { report 0 "$1"; passed=$((passed + 1)); }
+if [ -x "$TALVANE_ROUTE_TEXTS" ]; then
+  held "the desktop core's route_texts is built ($TALVANE_ROUTE_TEXTS)"
+else
+  fail "the desktop core's route_texts is built ($TALVANE_ROUTE_TEXTS)" "cmake --preset default && cmake --build build --target route_texts"
+fi
+
+log="$(mktemp -d "${TMPDIR:-/tmp}/talvane-web.XXXXXX")"
+trap 'rm -rf "$log"' EXIT
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane/npm"
+mkdir -p "$cache"
+if (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --prefer-offline --cache "$cache") \
+  >"$log/npm.log" 2>&1; then
+  held "npm ci installs the pinned test tools"
+else
+  cat "$log/npm.log"
+  fail "npm ci installs the pinned test tools"
+  exit 1
+fi
+
+for file in core page digits; do
+  case "$file" in
+    core) what="the core under Node gives the worked figures and states" ;;
+    page) what="the page in Chromium, by mouse and keyboard" ;;
+    digits) what="the page shows the desktop core's digits" ;;
+  esac
+  if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
+    ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
+    held "$what ($file.test.mjs)"
+  else
+    cat "$log/$file.log"
+    fail "$what ($file.test.mjs)" "output above"
+  fi
+done
+echo "web: $passed passed, $checks_failed failed"
+[ "$checks_failed" -eq 0 ]
