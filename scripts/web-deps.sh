@@ -55,9 +55,10 @@ source_version() {
 # "none" is GMP's and MPFR's generic C host: plain C limbs (32 bits on
 # wasm32), no CPU-specific code. Their generator programs (gen-fac,
 # gen-bases, ...) run while building, so they are the host's gcc's.
-# -O2, not -Os: each +, -, *, / of a route figure is an MPFR call, so the
-# route's speed is MPFR's; the linker keeps only what Talvane calls, so the
-# size a page downloads barely differs.
+# -Os: a route is a few dozen MPFR calls on 64-bit numbers, microseconds
+# whichever way they are compiled, while GMP and MPFR are two thirds of the
+# page's wasm, which a first visit downloads (-Os makes it an eighth
+# smaller than -O2).
 cflags='-Os -ffile-prefix-map=@dir@/=./'
 gmp_options=(
   --host=none

@@ -257,12 +257,19 @@ $('MapCloseButton').addEventListener('click', () => {
 });
 
 const image = $('Image1');
-// The pixel under the pointer: CSS pixels are map pixels, however dense the screen.
-image.addEventListener('mousemove', (e) => talvane.mapMove(Math.floor(e.offsetX), Math.floor(e.offsetY)));
+// The pixel under the pointer: CSS pixels are map pixels, however dense the
+// screen. Measured from the picture's own box rather than offsetX, which
+// Chromium reports a pixel further right and down over a canvas in a
+// bordered panel.
+function mapPixel(e) {
+  const box = image.getBoundingClientRect();
+  return [Math.floor(e.clientX - box.left), Math.floor(e.clientY - box.top)];
+}
+image.addEventListener('mousemove', (e) => talvane.mapMove(...mapPixel(e)));
 image.addEventListener('click', (e) => {
   // The second press of a double click is no click of its own.
   if (e.button !== 0 || e.detail > 1) return;
-  talvane.mapMove(Math.floor(e.offsetX), Math.floor(e.offsetY));
+  talvane.mapMove(...mapPixel(e));
   showPick(talvane.mapClick());
 });
 
