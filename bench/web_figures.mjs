@@ -3,7 +3,6 @@
 // long a load takes to fill the lists, and how long Compute takes in the
 // page. Figures, not tests: nothing here passes or fails.
 //   node bench/web_figures.mjs <site folder> <chromium>
-import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -12,9 +11,9 @@ import zlib from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const testsWeb = path.join(here, '..', 'tests', 'web');
-const require = createRequire(path.join(testsWeb, 'package.json'));
-const puppeteer = require('puppeteer-core');
 const { start } = await import(path.join(testsWeb, 'serve.mjs'));
+const { testTool } = await import(path.join(testsWeb, 'support.mjs'));
+const puppeteer = testTool('puppeteer-core');
 
 const [site, chromium] = process.argv.slice(2);
 const loads = 20;

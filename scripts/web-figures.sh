@@ -11,6 +11,10 @@ me=web-figures
 . "$(dirname "$0")/lib/common.sh"
 "$root/scripts/build-web.sh"
 need_packages chromium
-(cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+export TALVANE_TEST_TOOLS="$root/build-web/test-tools"
+mkdir -p "$TALVANE_TEST_TOOLS"
+cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$TALVANE_TEST_TOOLS/"
+(cd "$TALVANE_TEST_TOOLS" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error \
+  --cache "${XDG_CACHE_HOME:-$HOME/.cache}/talvane/npm" >/dev/null)
 chromium="${TALVANE_CHROMIUM:-$(command -v chromium)}"
 node "$root/bench/web_figures.mjs" "$root/build-web/site" "$chromium"

@@ -2,6 +2,7 @@
 // Node, headless Chromium, and the page's controls.
 //   TALVANE_SITE      the site folder (default build-web/site of the checkout)
 //   TALVANE_CHROMIUM  the Chromium to drive (default: chromium on PATH)
+//   TALVANE_TEST_TOOLS  where npm installed the test tools (default build-web/test-tools)
 import { existsSync, readFileSync, mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -62,10 +63,18 @@ export function chromiumPath() {
   return null;
 }
 
+// The test tools npm installs from this folder's lock file, in a folder of
+// the build's (web_test.sh: build-web/test-tools): the source tree holds no
+// node_modules, whose licences would read as parts of Talvane.
+export function testTool(name) {
+  const tools = process.env.TALVANE_TEST_TOOLS || join(here, '..', '..', 'build-web', 'test-tools');
+  return createRequire(join(tools, 'package.json'))(name);
+}
+
 // Headless Debian Chromium with a profile of its own, which close() removes.
 // lang: the browser's language (navigator.language), e.g. 'de-DE'.
 export async function launch({ lang = 'en-US' } = {}) {
-  const { default: puppeteer } = await import('puppeteer-core');
+  const puppeteer = testTool('puppeteer-core');
   const profile = mkdtempSync(join(tmpdir(), 'talvane-chromium-'));
   const args = [
     '--headless',

@@ -64,7 +64,11 @@ log="$(mktemp -d "${TMPDIR:-/tmp}/talvane-web.XXXXXX")"
 trap 'rm -rf "$log"' EXIT
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/talvane/npm"
 mkdir -p "$cache"
-if (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --prefer-offline --cache "$cache") \
+# Installed beside the build, not in the source tree (support.mjs, testTool).
+export TALVANE_TEST_TOOLS="${TALVANE_TEST_TOOLS:-$root/build-web/test-tools}"
+mkdir -p "$TALVANE_TEST_TOOLS"
+cp "$here/package.json" "$here/package-lock.json" "$TALVANE_TEST_TOOLS/"
+if (cd "$TALVANE_TEST_TOOLS" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --prefer-offline --cache "$cache") \
   >"$log/npm.log" 2>&1; then
   held "npm ci installs the pinned test tools"
 else
