@@ -8,6 +8,12 @@ class TListBox : public QListWidget {
 public:
     explicit TListBox(QWidget* parent = nullptr);
 
+    // Selects the row as the user's own choice, as a click on it does, and
+    // reports it: how an assistive tool (voice control, switch access, a
+    // script through AT-SPI) picks, through the accessibility interface the
+    // list gives itself. False where a click would pick nothing.
+    bool SelectAsUser(int row);
+
 signals:
     // Raised once for each selection the user makes, with the mouse or the
     // keyboard; never for items added or selected from code.

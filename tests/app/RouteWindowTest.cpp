@@ -4,6 +4,7 @@
 #include "support/DataFolder.h"
 #include "support/EncodedText.h"
 #include "support/Modal.h"
+#include "support/SampleData.h"
 #include "support/WorkedRoutes.h"
 
 #include <QApplication>
@@ -16,11 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -433,36 +430,6 @@ TEST(PlaceNames, EveryCharacterReachesTheListsAndTheRoute)
         }
     }
 }
-
-// The data that ships with the program, in a working folder of its own; each
-// test builds its window there.
-class SampleData : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const auto& [name, bytes] : files_) {
-            ASSERT_FALSE(bytes.empty()) << TALVANE_SAMPLE_DATA << "/" << name << " is missing or empty";
-            folder_.Write(name, bytes);
-        }
-    }
-
-private:
-    // Read before DataFolder enters its own folder: under wine an absolute
-    // Unix path is found on the drive of the folder the test started in.
-    static std::vector<std::pair<std::string, std::string>> ReadShipped()
-    {
-        const std::u8string source(reinterpret_cast<const char8_t*>(TALVANE_SAMPLE_DATA));
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const char* name : {"Airfields.txt", "BridName.Txt", "Towns.Txt"}) {
-            std::ifstream in(std::filesystem::path(source) / name, std::ios::binary);
-            files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-        return files;
-    }
-
-    std::vector<std::pair<std::string, std::string>> files_ = ReadShipped();
-    DataFolder folder_{false};
-};
 
 // The city list is fixed in the program while the towns come from the file,
 // and item i picks record i: every name must match the shipped file's, in

@@ -26,7 +26,8 @@ from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_u
                      root_prop, run, save_screenshot, screenshot, skipped, title, viewable,
                      wait_for_main, wm_state)
 from main_window_layout import BRIDGE_LIST, BUTTONS, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
-from sample_data import BRIDGE, BRIDGE_ROW, ROUTE_CITY, ROUTE_CITY_ROW  # noqa: E402
+from sample_data import (BRIDGE, BRIDGE_ROW, FIRST_AIRFIELD, ROUTE_CITY, ROUTE_CITY_ROW,  # noqa: E402
+                         ROUTE_FIGURES)
 import contrast  # noqa: E402
 import harness  # noqa: E402
 
@@ -314,6 +315,63 @@ def check_list_click_with_bad_field(t):
     want = ([names[row]], names[row], "")
     report(got == want, f"{what}, after the box: the highlight and the route agree, one pick",
            f"highlighted, From, To {got} instead of {want}")
+
+
+def action_named(node, name):
+    """Does node's AT-SPI action called name; false where it has none."""
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    return name in names and action.doAction(names.index(name))
+
+
+def heading(c):
+    """The heading label's text: the label that "Heading" labels."""
+    atspi = c.atspi
+    for label in c.find_all(MAIN_TITLE, "label"):
+        for relation in label.getRelationSet():
+            if (relation.getRelationType() == atspi.RELATION_LABELLED_BY
+                    and relation.getTarget(0).name == "Heading"):
+                return label.name
+    return None
+
+
+def check_accessible_picks(t):
+    """Florennes, then Koln, chosen through AT-SPI alone, as voice control,
+    switch access or a script chooses: by the list's Selection interface
+    where the toolkit offers one, and by the row's own Toggle action; then
+    Compute by its Press action. Each way must pick as a click does."""
+    c = t.controls
+
+    def by_selection(lst, row):
+        return lst.querySelection().selectChild(row)
+
+    def by_toggle(lst, row):
+        return action_named(lst.getChildAtIndex(row), "Toggle")
+
+    def figures():
+        return {name: heading(c) if name == "Heading" else c.text(name) for name in ROUTE_FIGURES}
+
+    route = (("Airfields", 0, FIRST_AIRFIELD), ("Cities", ROUTE_CITY_ROW, ROUTE_CITY))
+    for how, choose in (("the list's Selection interface", by_selection), ("the row's Toggle action", by_toggle)):
+        what = f"{FIRST_AIRFIELD} to {ROUTE_CITY} chosen by {how}"
+        if not require(t.clear_route(), f"{what}: Clear empties the route first",
+                       f"From {c.text('From')!r}, To {c.text('To')!r}"):
+            return
+        try:
+            done = [choose(c.find(MAIN_TITLE, "list", name), row) for name, row, _ in route]
+        except NotImplementedError:
+            skipped(what, "the lists offer no AT-SPI Selection interface (Qt has one from 6.5 on)")
+            continue
+        want = (FIRST_AIRFIELD, ROUTE_CITY)
+        picked = poll(lambda: (c.text("From"), c.text("To")) == want, 3)
+        if not report(picked, f"{what} fills From and To",
+                      f"the requests answered {done}, From {c.text('From')!r}, To {c.text('To')!r}"):
+            continue
+        compute = c.find(MAIN_TITLE, "button", "Compute")
+        pressed = bool(compute) and action_named(compute, "Press")
+        report(pressed and poll(lambda: figures() == ROUTE_FIGURES, 3),
+               f"{what}, then Compute's Press action, shows the route's heading, distance and times",
+               f"pressed {pressed}, {figures()} instead of {ROUTE_FIGURES}")
 
 
 def check_bridge_pick(t):
@@ -618,6 +676,7 @@ def main():
         if not require(poll(lambda: t.controls.window(MAIN_TITLE), 15), "the controls can be read through AT-SPI"):
             return 1
         check_enter_on_compute(t)
+        check_accessible_picks(t)
         check_error_title(t)
         map_shown = check_map_window(t)
         if map_shown:

@@ -20,3 +20,8 @@ BRIDGE = "Namur Jambes"
 # How many rows each list holds, every one named: the bridge file numbers
 # its bridges from 1 to 51 with none missing, the town file has 38 towns.
 LIST_ROWS = {"Airfields": len(AIRFIELDS), "Bridges": 51, "Cities": 38}
+
+# What Compute shows for that route: heading, miles, kilometres, the flight
+# time at 250 mph and the Kormund Time.
+ROUTE_FIGURES = {"Heading": "65", "Miles": "113.45", "Kilometers": "182.57",
+                 "Flight Time @ 250 MPH": "0 hr. 27 min. 14 sec.", "Kormund Time": "1634"}
