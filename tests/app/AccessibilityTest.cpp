@@ -164,14 +164,11 @@ TEST_F(AccessiblePicks, TheRowsToggleActionPicksAsAClickDoes)
     EXPECT_TRUE(List(form().CityListBox)->child(4)->state().selected);
 }
 
-// Run as a test of its own (test_app_selection_interface), so that where it
-// skips, the rest of test_app still counts as passed.
+// The accessibility selection interface is Qt 6.5's (QAccessibleSelectionInterface);
+// a build on an older Qt offers the rows' Toggle alone, as its Qt does.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
 TEST_F(AccessiblePicks, TheListsSelectionInterfacePicks)
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    GTEST_SKIP() << "skipped: Qt " << QT_VERSION_STR
-                 << " has no accessibility selection interface (QAccessibleSelectionInterface is Qt 6.5's)";
-#else
     CodeSelectionsAreNoPicks();
     PicksTheRoute([](QAccessibleInterface* list, int row) {
         ASSERT_TRUE(list->selectionInterface());
@@ -182,7 +179,7 @@ TEST_F(AccessiblePicks, TheListsSelectionInterfacePicks)
     EXPECT_FALSE(cities->clear());
     EXPECT_FALSE(cities->unselect(List(form().CityListBox)->child(30)));
     EXPECT_EQ(cities->selectedItemCount(), 1);
-#endif
 }
+#endif
 
 }  // namespace
