@@ -19,6 +19,12 @@ const [site, chromium] = process.argv.slice(2);
 const loads = 20;
 const computes = 2000;
 
+// The targets, each printed with "met" or "MISSED" beside its figure.
+const targetBytes = 250 * 1000;  // a first visit without the map picture, gzipped
+const targetReadyMs = 150;
+const targetComputeMs = 1;
+const verdict = (ok) => (ok ? 'met' : 'MISSED');
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
@@ -57,9 +63,21 @@ try {
   }, { raw: 0, gzip: 0 });
   const first = bytes(withoutMap);
   const all = bytes(withMap);
-  const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
-  console.log(`first visit, without the map picture: ${kb(first.gzip)} gzipped (${kb(first.raw)} as files), ${withoutMap.length} files`);
+  const kb = (n) => `${(n / 1000).toFixed(1)} kB`;
+  console.log(`first visit, without the map picture: ${kb(first.gzip)} gzipped (${kb(first.raw)} as files), ${withoutMap.length} files` +
+    ` -- target at most ${targetBytes / 1000} kB: ${verdict(first.gzip <= targetBytes)}`);
   console.log(`first visit, with the map picture:    ${kb(all.gzip)} gzipped (${kb(all.raw)} as files), ${withMap.length} files`);
+
+  // A dense screen fetches the compass face's 2x picture instead.
+  const dense = await browser.newPage();
+  await dense.setViewport({ width: 1280, height: 900, deviceScaleFactor: 2 });
+  await dense.setCacheEnabled(false);
+  const askedDense = [];
+  dense.on('request', (r) => askedDense.push(new URL(r.url()).pathname));
+  await dense.goto(server.url, { waitUntil: 'networkidle0' });
+  const onDense = bytes([...new Set(askedDense)]);
+  console.log(`first visit on a screen of scale 2, without the map picture: ${kb(onDense.gzip)} gzipped`);
+  await dense.close();
 
   // Navigation to the lists filled, from 127.0.0.1, nothing cached.
   const times = [];
@@ -69,7 +87,8 @@ try {
     times.push(await page.evaluate(() => performance.getEntriesByName('talvane-ready')[0].startTime));
   }
   console.log(`navigation to the lists filled: median ${median(times).toFixed(1)} ms of ${loads} loads ` +
-    `(least ${Math.min(...times).toFixed(1)}, most ${Math.max(...times).toFixed(1)})`);
+    `(least ${Math.min(...times).toFixed(1)}, most ${Math.max(...times).toFixed(1)})` +
+    ` -- target within ${targetReadyMs} ms: ${verdict(median(times) <= targetReadyMs)}`);
 
   // Compute with a heading each time: two picks make the route ready, then
   // the button's own click handler runs, as a press does.
@@ -94,7 +113,8 @@ try {
     batch(true);  // warm
     return (batch(true) - batch(false)) / n;
   }, computes);
-  console.log(`Compute in the page (heading, distance, times, fields filled): ${(perCompute * 1000).toFixed(0)} µs each, over ${computes}`);
+  console.log(`Compute in the page (heading, distance, times, fields filled): ${(perCompute * 1000).toFixed(0)} µs each, over ${computes}` +
+    ` -- target under ${targetComputeMs} ms: ${verdict(perCompute < targetComputeMs)}`);
 } finally {
   await browser.close();
   await server.close();

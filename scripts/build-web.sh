@@ -7,7 +7,8 @@
 # Debian's emscripten into build-web/core/, on GMP and MPFR built for
 # WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
 # sample ColorMap.bmp as the map window reads it, written as PNG by
-# tools/map_picture of the everyday build (build/). The page's own files come from web/, the
+# tools/map_picture of the everyday build (build/) and served as lossless
+# WebP, as the compass faces are. The page's own files come from web/, the
 # sample place files from data/, the compass faces and the font from assets/.
 # Installs what is missing (scripts/install-deps.sh, and emscripten).
 # Exits 77 where emscripten or the GMP and MPFR sources cannot be had.
@@ -49,9 +50,15 @@ mkdir -p "$site/data"
 cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$site/"
 cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
-cp "$root/assets/compass_face.png" "$root/assets/compass_face@2x.png" "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
+cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
-"$root/build/tools/map_picture" "$root/data/ColorMap.bmp" "$site/map.png"
+# The pictures as lossless WebP, every pixel kept, in about half the bytes
+# of the PNGs (the compass faces are the larger part of a first visit).
+webp() { cwebp -quiet -lossless -z 9 -metadata none "$1" -o "$2" || die "cwebp could not convert $1"; }
+webp "$root/assets/compass_face.png" "$site/compass_face.webp"
+webp "$root/assets/compass_face@2x.png" "$site/compass_face@2x.webp"
+"$root/build/tools/map_picture" "$root/data/ColorMap.bmp" "$out/map.png"
+webp "$out/map.png" "$site/map.webp"
 
 # The licences of what the page is made of: Talvane's own (the Expat text of
 # the Debian copyright file), its font's, and GMP's and MPFR's, which are

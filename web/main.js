@@ -6,7 +6,7 @@ import createTalvaneCore from './talvane-core.js';
 
 const dataDir = '/data';
 const placeFiles = ['BridName.Txt', 'Airfields.txt', 'Towns.Txt'];
-const mapPicture = 'map.png';
+const mapPicture = 'map.webp';
 const mapSize = { width: 1149, height: 741 };
 // Where the map first opens: on the airfields rather than the empty corner.
 const mapStartScroll = { left: 185, top: 79 };
@@ -213,7 +213,7 @@ async function drawMap() {
   g.fillRect(0, 0, mapSize.width, mapSize.height);
   const bytes = await fetchBytes(mapPicture);
   if (!bytes) return;
-  const picture = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const picture = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
   // The markers go on the picture itself, so one that lies partly off it
   // shows only the part on it; the picture then goes on white from its
   // top-left corner, cut to the area shown.

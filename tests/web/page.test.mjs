@@ -3,7 +3,9 @@
 import { test, describe, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { start } from './serve.mjs';
-import { launch, openPage, sampleData, siteBuilt, site, chromiumPath } from './support.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checkout, launch, openPage, sampleData, siteBuilt, site, chromiumPath } from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
 
@@ -256,6 +258,36 @@ describe('the page', { skip }, () => {
     await clickMap(page, 0, 0);
     assert.deepEqual((await ends(page)).slice(3), ['Selected From Map', '202', '147948']);
     assert.equal(await computeEnabled(page), true);
+  });
+
+  test("the map is the sample map's own pixels, Florennes marked in the Allied blue", async () => {
+    await showMap(page);
+    // The picture as the page decodes it, against the BMP's pixels as read here.
+    const shown = await page.evaluate(async () => {
+      const picture = await createImageBitmap(await (await fetch('map.webp')).blob());
+      const canvas = new OffscreenCanvas(picture.width, picture.height);
+      const g = canvas.getContext('2d');
+      g.drawImage(picture, 0, 0);
+      return { width: picture.width, height: picture.height, rgba: [...g.getImageData(0, 0, picture.width, picture.height).data] };
+    });
+    const bmp = readFileSync(join(checkout, 'data', 'ColorMap.bmp'));
+    const width = bmp.readInt32LE(18), height = bmp.readInt32LE(22), offset = bmp.readUInt32LE(10);
+    assert.equal(bmp.readUInt16LE(28), 24, 'the sample map is a 24-bit BMP');
+    assert.deepEqual([shown.width, shown.height], [width, height]);
+    const stride = Math.ceil((width * 3) / 4) * 4;
+    let differ = 0;
+    for (let y = 0; y < height; y++) {
+      const row = offset + (height - 1 - y) * stride;  // bottom-up rows
+      for (let x = 0; x < width; x++) {
+        const i = (y * width + x) * 4, j = row + x * 3;
+        if (shown.rgba[i] !== bmp[j + 2] || shown.rgba[i + 1] !== bmp[j + 1] || shown.rgba[i + 2] !== bmp[j]) differ++;
+      }
+    }
+    assert.equal(differ, 0, 'pixels of map.webp that differ from ColorMap.bmp');
+    // Florennes (6860, 54915) is on pixel (34, 466): a white box outlined in blue.
+    const pixel = (x, y) => page.$eval('#Image1', (c, x, y) => [...c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], x, y);
+    assert.deepEqual(await pixel(30, 466), [0, 0, 255]);
+    assert.deepEqual(await pixel(34, 466), [255, 255, 255]);
   });
 
   test('every control is named by its label', async () => {
