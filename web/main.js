@@ -8,7 +8,6 @@ const dataDir = '/data';
 const placeFiles = ['BridName.Txt', 'Airfields.txt', 'Towns.Txt'];
 const mapPicture = 'map.webp';
 const mapSize = { width: 1149, height: 741 };
-// Where the map first opens: on the airfields rather than the empty corner.
 const mapStartScroll = { left: 185, top: 79 };
 
 const $ = (id) => document.getElementById(id);
@@ -204,7 +203,9 @@ for (const [id, coordinate] of [['FromXEdit', 'FromX'], ['FromZEdit', 'FromZ'], 
 
 // ---- the map -----------------------------------------------------------------
 let mapDrawn = false;
-let mapScrolled = false;
+// Where the map first opens: on the airfields rather than the empty corner;
+// afterwards where the user left it, which a hidden region would forget.
+let mapScroll = mapStartScroll;
 
 async function drawMap() {
   const canvas = $('Image1');
@@ -236,12 +237,8 @@ $('Button1').addEventListener('click', async () => {
   const section = $('Form2');
   section.hidden = false;
   $('Button1').setAttribute('aria-expanded', 'true');
-  if (!mapScrolled) {
-    mapScrolled = true;
-    const scroll = $('MapScroll');
-    scroll.scrollLeft = mapStartScroll.left;
-    scroll.scrollTop = mapStartScroll.top;
-  }
+  $('MapScroll').scrollLeft = mapScroll.left;
+  $('MapScroll').scrollTop = mapScroll.top;
   section.scrollIntoView({ block: 'nearest' });
   if (!mapDrawn) {
     mapDrawn = true;
@@ -251,6 +248,7 @@ $('Button1').addEventListener('click', async () => {
 $('Button1').setAttribute('aria-expanded', 'false');
 
 $('MapCloseButton').addEventListener('click', () => {
+  mapScroll = { left: $('MapScroll').scrollLeft, top: $('MapScroll').scrollTop };
   $('Form2').hidden = true;
   $('Button1').setAttribute('aria-expanded', 'false');
   $('Button1').focus();
