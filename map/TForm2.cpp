@@ -7,6 +7,7 @@
 #include "fileaccess/FileAccess.h"
 #include "map/BmpFile.h"
 #include "map/TMapImage.h"
+#include "places/Loaders.h"
 #include "places/MapCoords.h"
 #include "places/MapMarkers.h"
 
@@ -167,7 +168,7 @@ void TForm2::FormCreate()
         mapPending_ = true;
 }
 
-std::string TForm2::MapPath() const { return JoinPath(g_.DataDir, "ColorMap.bmp"); }
+std::string TForm2::MapPath() const { return JoinPath(g_.DataDir, kMapFile); }
 
 void TForm2::ReadMap()
 {

@@ -17,6 +17,7 @@
 #include <emscripten/val.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -70,7 +71,53 @@ std::string Rgb(uint32_t rgb)
     return text;
 }
 
+// The data files the page takes from a player, by the names the desktop
+// opens them by. Matched whatever the letters' case, as Windows, where most
+// of these files are edited, matches them.
+// The largest map picture: the map window's largest, 4096 x 4096 pixels of
+// 32 bits, with its headers.
+constexpr std::uintmax_t kMaxMapFileBytes = std::uintmax_t(4096) * 4096 * 4 + 4096;
+
+constexpr std::array<const char*, 4> kDataFiles = {kAirfieldFile, kBridgeFile, kTownFile, kMapFile};
+
+bool SameLetters(const std::string& a, const char* b)
+{
+    const std::string other(b);
+    if (a.size() != other.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(other[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// Whether a file a player hands the page is one of the four data files, and
+// small enough to be one, before it is read: `name` says which it stands
+// for, `error` why it is refused.
+val acceptFile(const std::string& name, double size)
+{
+    val result = Result();
+    for (const char* file : kDataFiles) {
+        if (!SameLetters(name, file))
+            continue;
+        const bool map = std::string(file) == kMapFile;
+        const double limit = map ? double(kMaxMapFileBytes) : double(kMaxPlaceFileBytes);
+        result.set("name", std::string(file));
+        if (size > limit)
+            result.set("error", WithFullStop(name + " is " + std::to_string(std::uintmax_t(size)) +
+                                             " bytes, larger than any " + file + " can be (" +
+                                             std::to_string(std::uintmax_t(limit)) + " bytes at most)"));
+        return result;
+    }
+    result.set("name", std::string());
+    result.set("error", WithFullStop(name + " is none of the files Talvane reads: " + kAirfieldFile + ", " +
+                                     kBridgeFile + ", " + kTownFile + " and " + kMapFile));
+    return result;
+}
 
 class Talvane {
 public:
@@ -250,6 +297,7 @@ private:
 
 EMSCRIPTEN_BINDINGS(talvane)
 {
+    emscripten::function("acceptFile", &acceptFile);
     emscripten::class_<Talvane>("Talvane")
         .constructor<>()
         .function("startUp", &Talvane::startUp)

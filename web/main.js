@@ -4,11 +4,12 @@
 // every text and number shown, is the core's.
 import createTalvaneCore from './talvane-core.js';
 
-const dataDir = '/data';
 const placeFiles = ['BridName.Txt', 'Airfields.txt', 'Towns.Txt'];
 const mapPicture = 'map.webp';
 const mapSize = { width: 1149, height: 741 };
 const mapStartScroll = { left: 185, top: 79 };
+// Where the pointer may be picked: the picture less its last column and row.
+const pickable = { columns: 1148, rows: 740 };
 
 const $ = (id) => document.getElementById(id);
 
@@ -85,7 +86,6 @@ function decimalSeparator() {
   return part ? part.value : '.';
 }
 
-// ---- start-up ----------------------------------------------------------------
 async function fetchBytes(name) {
   try {
     const response = await fetch(name);
@@ -95,27 +95,45 @@ async function fetchBytes(name) {
   }
 }
 
+// ---- start-up: the place files read by the core, as the window's creation
+// reads them; again, afresh, whenever the player hands over files of their own.
+const core = await createTalvaneCore();
+let talvane = null;
+let runs = 0;
+// The files in use, by name: the sample's, each replaced by the player's.
+const files = new Map();
+const sampleBytes = await Promise.all(placeFiles.map((name) => fetchBytes(`data/${name}`)));
+placeFiles.forEach((name, i) => { if (sampleBytes[i]) files.set(name, sampleBytes[i]); });
+
 function fillList(list, names) {
   list.replaceChildren(...names.map((name) => new Option(name)));
 }
 
-const core = await createTalvaneCore();
-const talvane = new core.Talvane();
+function startUp() {
+  if (talvane) talvane.delete();
+  talvane = new core.Talvane();
+  // A folder of its own each time: nothing of the files before lingers.
+  const folder = `/data${++runs}`;
+  core.FS.mkdir(folder);
+  for (const [name, bytes] of files) {
+    if (placeFiles.includes(name)) core.FS.writeFile(`${folder}/${name}`, bytes);
+  }
+  const started = talvane.startUp(folder);
+  fillList($('AirfieldListBox'), started.airfields);
+  fillList($('BridgeListBox'), started.bridges);
+  fillList($('CityListBox'), started.cities);
+  for (const id of ['FromEdit', 'ToEdit', 'FromXEdit', 'FromZEdit', 'ToXEdit', 'ToZEdit', 'MPHEdit']) $(id).value = '';
+  for (const id of ['KormundTimeEdit', 'MilesEdit', 'KilometerEdit']) $(id).value = '0';
+  $('HeadingLabel').textContent = '';
+  $('ComputeButton').disabled = !started.computeEnabled;
+  setHeading(started.heading);
+  return started.error;
+}
 
-const placeBytes = await Promise.all(placeFiles.map((name) => fetchBytes(`data/${name}`)));
-core.FS.mkdir(dataDir);
-placeFiles.forEach((name, i) => {
-  if (placeBytes[i]) core.FS.writeFile(`${dataDir}/${name}`, placeBytes[i]);
-});
-const started = talvane.startUp(dataDir);
-fillList($('AirfieldListBox'), started.airfields);
-fillList($('BridgeListBox'), started.bridges);
-fillList($('CityListBox'), started.cities);
-$('ComputeButton').disabled = !started.computeEnabled;
-setHeading(started.heading);
+const startError = startUp();
 document.body.dataset.state = 'ready';
 performance.mark('talvane-ready');
-if (started.error) showError(started.error);
+if (startError) showError(startError);
 
 // ---- picks -------------------------------------------------------------------
 function showPick(p) {
@@ -163,6 +181,8 @@ $('ComputeButton').addEventListener('click', () => {
   if (r.headingText) {
     setHeading(r.heading);
     $('HeadingLabel').textContent = r.headingText;
+    // Said once by a screen reader, as the compass now names it.
+    $('Announcer').textContent = `Heading ${r.headingText} degrees`;
   }
   if (r.done) {
     $('KilometerEdit').value = r.kilometres;
@@ -202,26 +222,25 @@ for (const [id, coordinate] of [['FromXEdit', 'FromX'], ['FromZEdit', 'FromZ'], 
 }
 
 // ---- the map -----------------------------------------------------------------
-let mapDrawn = false;
+const image = $('Image1');
+let marked = null;  // the picture with its markers, once drawn
+let mapPromise = null;
 // Where the map first opens: on the airfields rather than the empty corner;
 // afterwards where the user left it, which a hidden region would forget.
 let mapScroll = mapStartScroll;
+// The keyboard's cross-hair, on a pixel that can be picked.
+const cross = { x: 573, y: 369, shown: false };
 
-async function drawMap() {
-  const canvas = $('Image1');
-  const g = canvas.getContext('2d');
-  g.fillStyle = '#fff';
-  g.fillRect(0, 0, mapSize.width, mapSize.height);
+async function markMap() {
   const bytes = await fetchBytes(mapPicture);
-  if (!bytes) return;
+  if (!bytes) return null;
   const picture = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
   // The markers go on the picture itself, so one that lies partly off it
-  // shows only the part on it; the picture then goes on white from its
-  // top-left corner, cut to the area shown.
-  const marked = document.createElement('canvas');
-  marked.width = picture.width;
-  marked.height = picture.height;
-  const m = marked.getContext('2d');
+  // shows only the part on it.
+  const canvas = document.createElement('canvas');
+  canvas.width = picture.width;
+  canvas.height = picture.height;
+  const m = canvas.getContext('2d');
   m.drawImage(picture, 0, 0);
   for (const marker of talvane.markers()) {
     m.fillStyle = '#fff';
@@ -230,7 +249,37 @@ async function drawMap() {
     m.lineWidth = 2;
     m.strokeRect(marker.x - 3, marker.y - 3, 6, 6);
   }
-  g.drawImage(marked, 0, 0);
+  return canvas;
+}
+
+// The picture on white from its top-left corner, cut to the area shown,
+// and the cross-hair over it while the keyboard is on the map.
+function paintMap() {
+  const g = image.getContext('2d');
+  g.fillStyle = '#fff';
+  g.fillRect(0, 0, mapSize.width, mapSize.height);
+  if (marked) g.drawImage(marked, 0, 0);
+  if (!cross.shown) return;
+  g.save();
+  g.lineWidth = 1;
+  for (const [colour, offset] of [['#fff', 1], ['#000', 0]]) {
+    g.strokeStyle = colour;
+    g.beginPath();
+    g.moveTo(cross.x - 12, cross.y + 0.5 + offset);
+    g.lineTo(cross.x + 13, cross.y + 0.5 + offset);
+    g.moveTo(cross.x + 0.5 + offset, cross.y - 12);
+    g.lineTo(cross.x + 0.5 + offset, cross.y + 13);
+    g.stroke();
+  }
+  g.restore();
+}
+
+function redrawMap() {
+  mapPromise = markMap().then((canvas) => {
+    marked = canvas;
+    paintMap();
+  });
+  return mapPromise;
 }
 
 $('Button1').addEventListener('click', async () => {
@@ -240,10 +289,7 @@ $('Button1').addEventListener('click', async () => {
   $('MapScroll').scrollLeft = mapScroll.left;
   $('MapScroll').scrollTop = mapScroll.top;
   section.scrollIntoView({ block: 'nearest' });
-  if (!mapDrawn) {
-    mapDrawn = true;
-    await drawMap();
-  }
+  if (!mapPromise) await redrawMap();
 });
 $('Button1').setAttribute('aria-expanded', 'false');
 
@@ -254,7 +300,6 @@ $('MapCloseButton').addEventListener('click', () => {
   $('Button1').focus();
 });
 
-const image = $('Image1');
 // The pixel under the pointer: CSS pixels are map pixels, however dense the
 // screen. Measured from the picture's own box rather than offsetX, which
 // Chromium reports a pixel further right and down over a canvas in a
@@ -269,6 +314,84 @@ image.addEventListener('click', (e) => {
   if (e.button !== 0 || e.detail > 1) return;
   talvane.mapMove(...mapPixel(e));
   showPick(talvane.mapClick());
+});
+
+// From the keyboard, which the desktop's map lacks: the arrow keys move a
+// cross-hair (with Shift, ten pixels at a time), Enter or Space picks the
+// point under it, as a click there would.
+image.addEventListener('focus', () => {
+  // Where the view is, unless the cross-hair is in it already.
+  const view = $('MapScroll');
+  const inView = cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
+    cross.y >= view.scrollTop && cross.y < view.scrollTop + view.clientHeight;
+  if (!inView) {
+    cross.x = Math.min(pickable.columns - 1, Math.trunc(view.scrollLeft + view.clientWidth / 2));
+    cross.y = Math.min(pickable.rows - 1, Math.trunc(view.scrollTop + view.clientHeight / 2));
+  }
+  cross.shown = true;
+  paintMap();
+});
+image.addEventListener('blur', () => {
+  cross.shown = false;
+  paintMap();
+});
+image.addEventListener('keydown', (e) => {
+  const step = e.shiftKey ? 10 : 1;
+  const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+  if (moves[e.key]) {
+    e.preventDefault();
+    cross.x = Math.max(0, Math.min(pickable.columns - 1, cross.x + moves[e.key][0]));
+    cross.y = Math.max(0, Math.min(pickable.rows - 1, cross.y + moves[e.key][1]));
+    paintMap();
+    // The view follows the cross-hair, with some of the map around it.
+    const view = $('MapScroll');
+    const margin = 40;
+    if (cross.x < view.scrollLeft + margin) view.scrollLeft = cross.x - margin;
+    if (cross.x > view.scrollLeft + view.clientWidth - margin) view.scrollLeft = cross.x - view.clientWidth + margin;
+    if (cross.y < view.scrollTop + margin) view.scrollTop = cross.y - margin;
+    if (cross.y > view.scrollTop + view.clientHeight - margin) view.scrollTop = cross.y - view.clientHeight + margin;
+  } else if ((e.key === 'Enter' || e.key === ' ') && !e.repeat) {
+    e.preventDefault();
+    talvane.mapMove(cross.x, cross.y);
+    const p = talvane.mapClick();
+    showPick(p);
+    if (p && !p.error) $('Announcer').textContent = `${p.end} ${p.xText}, ${p.zText}`;
+  }
+});
+
+// ---- the player's own data files: chosen or dropped, one or several, each
+// checked by the core for its name and size before it is read; then the
+// start-up runs again on the files now in use, as a new start of the program.
+async function takeFiles(list) {
+  const taken = [];
+  for (const file of list) {
+    const verdict = core.acceptFile(file.name, file.size);
+    if (verdict.error) {
+      showError(verdict.error);
+      continue;
+    }
+    taken.push([verdict.name, new Uint8Array(await file.arrayBuffer())]);
+  }
+  if (taken.length === 0) return;
+  for (const [name, bytes] of taken) files.set(name, bytes);
+  const error = startUp();
+  marked = null;
+  if (mapPromise) await redrawMap();
+  $('Announcer').textContent = `Read ${taken.map(([name]) => name).join(', ')}`;
+  if (error) showError(error);
+}
+
+$('DataFiles').addEventListener('change', async () => {
+  await takeFiles([...$('DataFiles').files]);
+  $('DataFiles').value = '';
+});
+document.addEventListener('dragover', (e) => {
+  if ([...e.dataTransfer.types].includes('Files')) e.preventDefault();
+});
+document.addEventListener('drop', (e) => {
+  if (!e.dataTransfer.files.length) return;
+  e.preventDefault();
+  takeFiles([...e.dataTransfer.files]);
 });
 
 window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', drawCompass);

@@ -1,0 +1,219 @@
+// The page as it is used beside the simulator, in headless Debian Chromium:
+// a player's own files, the keyboard alone, a tablet or a phone, and the
+// dark and contrast schemes, each text's contrast measured in a screenshot.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { start } from './serve.mjs';
+import { chromiumPath, launch, openPage, siteBuilt, site } from './support.mjs';
+
+const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+
+const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
+const options = (page, id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent));
+
+// The message box now open, as "title: text", closed with OK.
+async function answer(page) {
+  await page.waitForFunction(() => document.getElementById('MessageBox').open, { timeout: 5000 });
+  const seen = await page.evaluate(() => `${MessageTitle.textContent}: ${MessageText.textContent}`);
+  await page.click('#MessageOk');
+  await page.waitForFunction(() => !document.getElementById('MessageBox').open);
+  return seen;
+}
+
+// Towns.Txt of the game's 38 towns in list order, Koln moved to `koln`.
+function towns(koln) {
+  const names = ['Givet', 'Dinant', 'Namur', 'Huy', 'Libramont', 'Neufhateau', 'Bastogne', 'Beringen', 'Hasselt',
+    'St. Truiden', 'Liege', 'Marche', 'Sittard', 'Maastricht', 'Aachen', 'Verviers', 'Monschau', 'Spa', 'Malmedy',
+    'Werbemont', 'Trois Points', 'St.Vith', 'Baraque De Fraiture', 'Ortheville', 'Ettelbruck', 'Houffalize',
+    'Dasburg', 'Vianden', 'Bitburg', 'Duren', 'Koln', 'Bonn', 'Euskirchen', 'Remagen', 'Mayen', 'Daun', 'Cochem',
+    'Koblenz'];
+  return names.map((n) => `${n === 'Koln' ? 'Köln' : n}\r\n${n === 'Koln' ? koln[0] : 1000}\r\n${n === 'Koln' ? koln[1] : 1000}\r\n`)
+    .join('') + 'XXXX\r\n';
+}
+
+describe('the page beside the simulator', { skip }, () => {
+  let server;
+  let browser;
+  let folder;
+  before(async () => {
+    server = await start(site);
+    browser = await launch();
+    folder = mkdtempSync(join(tmpdir(), 'talvane-own-'));
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("a player's own Towns.Txt replaces the sample's; a file of another name or too large is refused", async () => {
+    const page = await openPage(browser, server.url);
+    const own = join(folder, 'towns.txt');  // as Windows may spell it
+    // Koln due north of Florennes (6860, 54915), 100 km away.
+    writeFileSync(own, towns([6860, 154915]), 'latin1');
+    const chooser = await page.$('#DataFiles');
+    await chooser.uploadFile(own);
+    await page.waitForFunction(() => document.getElementById('Announcer').textContent.includes('Towns.Txt'));
+    assert.equal((await options(page, 'CityListBox'))[30], 'Koln', 'the list keeps its fixed names');
+    await page.select('#AirfieldListBox', 'Florennes');
+    await page.select('#CityListBox', 'Koln');
+    assert.equal(await value(page, 'ToEdit'), 'Köln', 'the pick shows the file\u2019s own name');
+    await page.click('#ComputeButton');
+    assert.equal(await page.$eval('#HeadingLabel', (e) => e.textContent), '0');
+    assert.equal(await value(page, 'KilometerEdit'), '100.00');
+    assert.equal(await page.$eval('#Announcer', (e) => e.textContent), 'Heading 0 degrees');
+
+    const stranger = join(folder, 'notes.txt');
+    writeFileSync(stranger, 'hello');
+    await chooser.uploadFile(stranger);
+    assert.match(await answer(page), /^Talvane: notes\.txt is none of the files Talvane reads: Airfields\.txt, BridName\.Txt, Towns\.Txt and ColorMap\.bmp\.$/);
+    const huge = join(folder, 'Airfields.txt');
+    writeFileSync(huge, Buffer.alloc(2 << 20, 0x41));
+    await chooser.uploadFile(huge);
+    assert.match(await answer(page), /^Talvane: Airfields\.txt is 2097152 bytes, larger than any Airfields\.txt can be/);
+    assert.equal((await options(page, 'AirfieldListBox'))[0], 'Florennes', 'the refused file changed nothing');
+    await page.close();
+  });
+
+  test('the map from the keyboard: Tab to it, arrows move the cross-hair, Enter picks', async () => {
+    const page = await openPage(browser, server.url);
+    await page.setViewport({ width: 500, height: 700 });
+    await page.click('#Button1');
+    await page.waitForFunction(() => !document.getElementById('Form2').hidden);
+    await page.evaluate(() => document.getElementById('MapScroll').scrollTo(640, 300));
+    await page.focus('#MapCloseButton');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'Image1');
+    // The cross-hair starts in the middle of the view, which does not hold
+    // its first place (573, 369); then one step right and ten down.
+    const start = await page.evaluate(() => [Math.trunc(MapScroll.scrollLeft + MapScroll.clientWidth / 2),
+      Math.trunc(MapScroll.scrollTop + MapScroll.clientHeight / 2)]);
+    assert.ok(start[0] > 573 + 100, 'the view was scrolled away from the first place');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    // The pick is the one a click on that pixel makes: column c + 1, height 739 - r.
+    const [c, r] = [Math.min(start[0], 1147) + 1, Math.min(start[1], 739) + 10];
+    assert.deepEqual([await value(page, 'FromEdit'), await value(page, 'FromXEdit'), await value(page, 'FromZEdit')],
+      ['Selected From Map', String(Math.round((c + 1) * 202.29268)), String(Math.round((739 - r) * 200.2))]);
+    await page.close();
+  });
+
+  test('Tab goes through the controls in the window\u2019s order', async () => {
+    const page = await openPage(browser, server.url);
+    // From the top of a fresh page; Compute, first in the window's order, is disabled at start.
+    const order = [];
+    for (let i = 0; i < 17; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(order, ['FromEdit', 'ToEdit', 'AirfieldListBox', 'BridgeListBox', 'FromXEdit', 'FromZEdit',
+      'ToXEdit', 'ToZEdit', 'ClearButton', 'CityListBox', 'MPHEdit', 'KormundTimeEdit', 'MilesEdit',
+      'KilometerEdit', 'Button1', 'DataFiles', order[16]]);
+    await page.close();
+  });
+
+  for (const [what, viewport] of [
+    ['a tablet upright', { width: 768, height: 1024, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
+    ['a tablet on its side', { width: 1024, height: 768, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
+    ['a phone', { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
+  ]) {
+    test(`on ${what}: no sideways scrolling, the order of use, every target 24 px or more, a tap picks`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      await page.goto(server.url);
+      await page.waitForFunction(() => document.body.dataset.state === 'ready');
+      const layout = await page.evaluate(() => {
+        const top = (id) => document.getElementById(id).getBoundingClientRect().top;
+        const small = [];
+        for (const e of document.querySelectorAll('button, input, select, option, #Image1')) {
+          const box = e.getBoundingClientRect();
+          if (box.width === 0 || e.closest('[hidden]')) continue;
+          if (box.width < 24 || box.height < 24) small.push(`${e.id || e.textContent} ${box.width}x${box.height}`);
+        }
+        return {
+          wide: document.documentElement.scrollWidth > window.innerWidth,
+          order: [top('AirfieldListBox'), top('FromEdit'), top('KilometerEdit'), top('Compass1')],
+          small,
+        };
+      });
+      assert.equal(layout.wide, false, 'the page is wider than the screen');
+      assert.deepEqual([...layout.order].sort((a, b) => a - b), layout.order, 'lists, route, results, compass');
+      assert.deepEqual(layout.small, [], 'targets under 24 x 24');
+      await page.tap('#Button1');
+      await page.waitForFunction(() => !document.getElementById('Form2').hidden);
+      const box = await (await page.$('#Image1')).boundingBox();
+      assert.equal(box.width, 1149, 'the map keeps one CSS pixel per map pixel');
+      // A tap in the middle of the map's view.
+      await page.evaluate(() => document.getElementById('MapScroll').scrollIntoView({ block: 'center' }));
+      const view = await (await page.$('#MapScroll')).boundingBox();
+      await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
+      assert.equal(await value(page, 'FromEdit'), 'Selected From Map');
+      await page.close();
+    });
+  }
+
+  // Each text against what lies beneath it, as drawn: in a screenshot of
+  // the element, the darkest and the lightest colour it holds.
+  for (const [scheme, features] of [
+    ['light', [{ name: 'prefers-color-scheme', value: 'light' }]],
+    ['dark', [{ name: 'prefers-color-scheme', value: 'dark' }]],
+    ['contrast', [{ name: 'forced-colors', value: 'active' }]],
+  ]) {
+    test(`in the ${scheme} scheme every text reads at 4.5:1 or more`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 1000 });
+      // Through the DevTools protocol: puppeteer's own call knows no forced colours.
+      const session = await page.createCDPSession();
+      await session.send('Emulation.setEmulatedMedia', { features });
+      await page.goto(server.url);
+      await page.waitForFunction(() => document.body.dataset.state === 'ready');
+      assert.ok(await page.evaluate((q) => matchMedia(q).matches, `(${features[0].name}: ${features[0].value})`));
+      await page.select('#AirfieldListBox', 'Florennes');
+      await page.select('#CityListBox', 'Koln');
+      await page.click('#ComputeButton');
+      const poor = [];
+      const ids = ['Label1', 'Label2', 'Label4', 'Label6', 'Label11', 'Label13', 'Label15', 'HeadingLabel',
+        'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'Button1', 'AirfieldListBox'];
+      for (const id of ids) {
+        // Inside the element's frame: its text and its own background alone.
+        const box = await (await page.$(`#${id}`)).boundingBox();
+        const inset = Math.min(3, box.width / 4, box.height / 4);
+        const shot = await page.screenshot({ encoding: 'base64', clip: {
+          x: box.x + inset, y: box.y + inset, width: box.width - 2 * inset, height: box.height - 2 * inset } });
+        const ratio = await page.evaluate(async (png) => {
+          const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+          const canvas = new OffscreenCanvas(picture.width, picture.height);
+          const g = canvas.getContext('2d');
+          g.drawImage(picture, 0, 0);
+          const data = g.getImageData(0, 0, picture.width, picture.height).data;
+          const lin = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+          // The background is the commonest colour; the text the one that
+          // stands out from it most.
+          const counts = new Map();
+          for (let i = 0; i < data.length; i += 4) {
+            const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+            counts.set(key, (counts.get(key) || 0) + 1);
+          }
+          const lum = (k) => 0.2126 * lin(k >> 16) + 0.7152 * lin((k >> 8) & 255) + 0.0722 * lin(k & 255);
+          const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+          let best = 1;
+          for (const [k, n] of counts) {
+            if (n < 4) continue;  // a stray pixel of a rounded edge
+            const [a, b] = [lum(k), lum(background)];
+            best = Math.max(best, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05));
+          }
+          return best;
+        }, shot);
+        if (ratio < 4.5) poor.push(`${id} ${ratio.toFixed(2)}:1`);
+      }
+      assert.deepEqual(poor, [], `texts under 4.5:1 in the ${scheme} scheme`);
+      await page.close();
+    });
+  }
+});
