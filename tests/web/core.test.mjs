@@ -3,7 +3,9 @@
 // positions, Compute, Clear, the map and start-up).
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { sampleData, startedCore, siteBuilt, site } from './support.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checkout, sampleData, startedCore, siteBuilt, site } from './support.mjs';
 
 const built = siteBuilt();
 const skip = built ? false : `no site built in ${site}`;
@@ -254,6 +256,26 @@ describe('start-up cut short by a place file', { skip }, () => {
       // Item 1's record was never read: an empty name at (0, 0).
       assert.deepEqual(shown(t.pickCity(1)), { end: 'From', xText: '0', zText: '0', name: '', compute: 'unchanged' });
       t.delete();
+    });
+  }
+});
+
+// The damaged and hostile place files the desktop's fuzzers start from, each
+// as the one file of its kind: the core reads every one to an end, an error
+// box or lists, and never aborts (an abort would reject or throw here).
+describe("the fuzzers' place files, read by the page's core", { skip }, () => {
+  const corpus = join(checkout, 'fuzz', 'corpus');
+  for (const [folder, name] of [['airfields', 'Airfields.txt'], ['bridges', 'BridName.Txt'], ['cities', 'Towns.Txt']]) {
+    test(`${name}: every file of fuzz/corpus/${folder}`, async () => {
+      for (const file of readdirSync(join(corpus, folder))) {
+        const files = sampleData();
+        files[name] = readFileSync(join(corpus, folder, file));
+        const { t, startUp } = await startedCore(files);
+        assert.equal(typeof startUp.error, 'string', file);
+        assert.equal(startUp.cities.length, 38, file);
+        if (!startUp.error) assert.ok(startUp.airfields.length <= 13 && startUp.bridges.length <= 56, file);
+        t.delete();
+      }
     });
   }
 });
