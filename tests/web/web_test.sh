@@ -7,6 +7,7 @@
 #   page.test.mjs    the page in headless Chromium, with real mouse and keys
 #   digits.test.mjs  the page's texts against the desktop core's
 #                    (build/tools/route_texts) on worked and random routes
+#   audit.test.mjs   axe-core in the page, in each state a user brings it to
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
 # cannot be had here.
@@ -77,11 +78,12 @@ else
   exit 1
 fi
 
-for file in core page digits; do
+for file in core page digits audit; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
     digits) what="the page shows the desktop core's digits" ;;
+    audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
   esac
   if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
     ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
@@ -91,5 +93,6 @@ for file in core page digits; do
     fail "$what ($file.test.mjs)" "output above"
   fi
 done
+
 echo "web: $passed passed, $checks_failed failed"
 [ "$checks_failed" -eq 0 ]
