@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { start } from './serve.mjs';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { checkout, launch, openPage, sampleData, siteBuilt, site, chromiumPath } from './support.mjs';
+import {
+  checkout, launch, openPage, sampleData, siteBuilt, site, chromiumPath, options, clickOption, pickByName, typeInto,
+} from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
 
@@ -16,44 +18,6 @@ const compass = (page) => page.$eval('#Compass1', (e) => e.getAttribute('aria-la
 const results = (page) => Promise.all(['MilesEdit', 'KilometerEdit', 'MPHEdit', 'KormundTimeEdit'].map((id) => value(page, id)));
 const ends = (page) =>
   Promise.all(['FromEdit', 'FromXEdit', 'FromZEdit', 'ToEdit', 'ToXEdit', 'ToZEdit'].map((id) => value(page, id)));
-const options = (page, id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent.trim()));
-
-// The mouse on item i of a listbox: scrolled into the list's view first.
-async function clickOption(page, list, index) {
-  const point = await page.$eval(
-    `#${list}`,
-    (select, i) => {
-      const option = select.options[i];
-      const box = () => option.getBoundingClientRect();
-      const view = select.getBoundingClientRect();
-      if (box().top < view.top || box().bottom > view.bottom) select.scrollTop += box().top - view.top;
-      select.scrollIntoView({ block: 'nearest' });
-      const b = box();
-      return { x: b.left + Math.min(20, b.width / 2), y: b.top + b.height / 2 };
-    },
-    index,
-  );
-  await page.mouse.click(point.x, point.y);
-}
-
-async function pickByName(page, list, name) {
-  const index = (await options(page, list)).indexOf(name);
-  assert.ok(index >= 0, `${name} is in ${list}`);
-  await clickOption(page, list, index);
-}
-
-// Into a field with the mouse, its text replaced by typing; then away with
-// Tab (or by clicking another control, `leave`).
-async function typeInto(page, id, typed, leave = () => page.keyboard.press('Tab')) {
-  await (await page.$(`#${id}`)).click();
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyA');
-  await page.keyboard.up('Control');
-  await page.keyboard.press('Backspace');
-  await page.keyboard.type(typed);
-  await leave();
-}
-
 const dialogOpen = (page) => page.$eval('#MessageBox', (d) => d.open);
 
 // The message box now open, as {title, text}, closed with its OK button.

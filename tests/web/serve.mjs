@@ -1,3 +1,4 @@
+import { gzipSync } from 'node:zlib';
 // A static server for the web page, on 127.0.0.1 only, with no dependencies.
 // The tests import it to serve a built site, with some files replaced
 // (a damaged place file) or taken away (a 404):
@@ -32,6 +33,9 @@ const types = {
   '.txt': 'text/plain',
 };
 
+// Pictures are compressed already; text, scripts, the wasm and the font are not.
+const compressible = (type) => !type.startsWith('image/');
+
 export function contentType(path) {
   return types[extname(path).toLowerCase()] ?? 'application/octet-stream';
 }
@@ -52,12 +56,16 @@ function fileFor(root, pathname) {
 export async function start(folder, { port = 0, overrides = {} } = {}) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
+    // Compressed where the browser takes it, as any web host compresses:
+    // what the page transfers, and how soon it draws, are measured so.
     const send = (status, body, type) => {
-      response.writeHead(status, {
-        'Content-Type': type,
-        'Content-Length': body.length,
-        'Cache-Control': 'no-store',
-      });
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-store', Vary: 'Accept-Encoding' };
+      if (compressible(type) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        body = gzipSync(body);
+        headers['Content-Encoding'] = 'gzip';
+      }
+      headers['Content-Length'] = body.length;
+      response.writeHead(status, headers);
       response.end(request.method === 'HEAD' ? undefined : body);
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') {

@@ -1,5 +1,5 @@
 // What the web checks share: where the built site is, the core module under
-// Node, headless Chromium, and the page's controls.
+// Node, headless Chromium, and the page's controls worked as a user does.
 //   TALVANE_SITE      the site folder (default build-web/site of the checkout)
 //   TALVANE_CHROMIUM  the Chromium to drive (default: chromium on PATH)
 //   TALVANE_TEST_TOOLS  where npm installed the test tools (default build-web/test-tools)
@@ -71,6 +71,12 @@ export function testTool(name) {
   return createRequire(join(tools, 'package.json'))(name);
 }
 
+// A file of a test tool's package, e.g. axe-core's axe.min.js: its path.
+export function testToolFile(name, file) {
+  const tools = process.env.TALVANE_TEST_TOOLS || join(here, '..', '..', 'build-web', 'test-tools');
+  return createRequire(join(tools, 'package.json')).resolve(`${name}/${file}`);
+}
+
 // Headless Debian Chromium with a profile of its own, which close() removes.
 // lang: the browser's language (navigator.language), e.g. 'de-DE'.
 export async function launch({ lang = 'en-US' } = {}) {
@@ -123,3 +129,41 @@ export async function openPage(browser, url, { lang } = {}) {
 }
 
 export const siteBuilt = () => existsSync(join(site, 'index.html')) && existsSync(join(site, 'talvane-core.js'));
+
+export const options = (page, id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent.trim()));
+
+// The mouse on item i of a listbox: scrolled into the list's view first.
+export async function clickOption(page, list, index) {
+  const point = await page.$eval(
+    `#${list}`,
+    (select, i) => {
+      const option = select.options[i];
+      const box = () => option.getBoundingClientRect();
+      const view = select.getBoundingClientRect();
+      if (box().top < view.top || box().bottom > view.bottom) select.scrollTop += box().top - view.top;
+      select.scrollIntoView({ block: 'nearest' });
+      const b = box();
+      return { x: b.left + Math.min(20, b.width / 2), y: b.top + b.height / 2 };
+    },
+    index,
+  );
+  await page.mouse.click(point.x, point.y);
+}
+
+export async function pickByName(page, list, name) {
+  const index = (await options(page, list)).indexOf(name);
+  if (index < 0) throw new Error(`${name} is not in ${list}`);
+  await clickOption(page, list, index);
+}
+
+// Into a field with the mouse, its text replaced by typing; then away with
+// Tab (or by clicking another control, `leave`).
+export async function typeInto(page, id, typed, leave = () => page.keyboard.press('Tab')) {
+  await (await page.$(`#${id}`)).click();
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(typed);
+  await leave();
+}

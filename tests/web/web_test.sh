@@ -9,14 +9,21 @@
 #                    (build/tools/route_texts) on worked and random routes
 #   beside.test.mjs  a player's own files, the keyboard alone, a tablet and
 #                    a phone, and each text's contrast in three schemes
+#   audit.test.mjs   axe-core in the page, in each state a user brings it to
+#   lighthouse.mjs   Lighthouse's mobile and desktop presets: accessibility
+#                    and best practices 100, performance 95 at least; its
+#                    line gives the scores
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
-# cannot be had here.
+# cannot be had here: for all of the stage, or for Lighthouse alone (a Node
+# older than it needs), whose line then says "skip" and why, and the others
+# still run.
 # Environment it reads:
 #   TALVANE_CHROMIUM     the Chromium to drive (default: chromium on PATH)
 #   TALVANE_ROUTE_TEXTS  the desktop core's route_texts (default build/tools/route_texts)
 #   TALVANE_DIGITS_ROUTES, TALVANE_DIGITS_SEED  random routes of digits.test.mjs
 #   XDG_CACHE_HOME       npm's cache goes in talvane/npm under it (default ~/.cache)
+#   TALVANE_LIGHTHOUSE_REPORTS  Lighthouse's reports go there (default build-web/lighthouse)
 set -uo pipefail
 me="web test"
 . "$(dirname "$0")/../../scripts/lib/common.sh"
@@ -79,12 +86,13 @@ else
   exit 1
 fi
 
-for file in core page digits beside; do
+for file in core page digits beside audit; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
     digits) what="the page shows the desktop core's digits" ;;
     beside) what="the page beside the simulator: own files, keyboard, tablet and phone, three colour schemes" ;;
+    audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
   esac
   if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
     ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
@@ -94,5 +102,26 @@ for file in core page digits beside; do
     fail "$what ($file.test.mjs)" "output above"
   fi
 done
-echo "web: $passed passed, $checks_failed failed"
-[ "$checks_failed" -eq 0 ]
+
+# Lighthouse's scores are the line itself; what fell short follows a FAIL.
+export TALVANE_LIGHTHOUSE_REPORTS="${TALVANE_LIGHTHOUSE_REPORTS:-$root/build-web/lighthouse}"
+skipped=0
+(cd "$here" && node lighthouse.mjs "$site") >"$log/lighthouse.log" 2>&1
+status=$?
+scores="$(grep -E '^(mobile|desktop): ' "$log/lighthouse.log" | sed 's/ (Lighthouse.*//' | paste -sd ';' | sed 's/;/; /g')"
+what="Lighthouse reaches accessibility 100, best practices 100, performance 95 (lighthouse.mjs)"
+case "$status" in
+  0) held "$what: $scores" ;;
+  77)
+    echo "skip $what -- $(sed -n 's/^lighthouse: skipped: //p' "$log/lighthouse.log")"
+    skipped=1
+    ;;
+  *)
+    cat "$log/lighthouse.log"
+    fail "$what${scores:+: $scores}" "output above; reports in $TALVANE_LIGHTHOUSE_REPORTS"
+    ;;
+esac
+
+echo "web: $passed passed, $checks_failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
+[ "$checks_failed" -eq 0 ] || exit 1
+[ "$skipped" -eq 0 ] || exit 77
