@@ -90,8 +90,10 @@ try {
     for (const [category, target] of Object.entries(targets)) {
       const score = lhr.categories[category].score;
       if (score !== null && score >= target) continue;
-      below++;
-      console.log(`  ${category} ${percent(score)}, below ${percent(target)}:`);
+      // Performance is a speed figure, which depends on the machine it is
+      // taken on: told, with what fell short, but no check's failure.
+      if (category !== 'performance' || process.env.TALVANE_HOLD_PERFORMANCE) below++;
+      console.log(`  ${category} ${percent(score)}, below ${percent(target)}: MISSED`);
       for (const line of shortfalls(lhr, category)) console.log(`    ${line}`);
     }
   }

@@ -11,8 +11,9 @@
 #                    a phone, and each text's contrast in three schemes
 #   audit.test.mjs   axe-core in the page, in each state a user brings it to
 #   lighthouse.mjs   Lighthouse's mobile and desktop presets: accessibility
-#                    and best practices 100, performance 95 at least; its
-#                    line gives the scores
+#                    and best practices 100; its line gives the scores, the
+#                    performance score too, which as a speed figure is held
+#                    to its target (95) by scripts/web-figures.sh, not here
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
 # cannot be had here: for all of the stage, or for Lighthouse alone (a Node
@@ -109,9 +110,12 @@ skipped=0
 (cd "$here" && node lighthouse.mjs "$site") >"$log/lighthouse.log" 2>&1
 status=$?
 scores="$(grep -E '^(mobile|desktop): ' "$log/lighthouse.log" | sed 's/ (Lighthouse.*//' | paste -sd ';' | sed 's/;/; /g')"
-what="Lighthouse reaches accessibility 100, best practices 100, performance 95 (lighthouse.mjs)"
+what="Lighthouse finds accessibility 100 and best practices 100 (lighthouse.mjs)"
 case "$status" in
-  0) held "$what: $scores" ;;
+  0)
+    held "$what: $scores"
+    grep -A 20 'MISSED' "$log/lighthouse.log" | sed 's/^/  /' || true
+    ;;
   77)
     echo "skip $what -- $(sed -n 's/^lighthouse: skipped: //p' "$log/lighthouse.log")"
     skipped=1
