@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #include <stdio.h>  // _wfopen
 #define WIN32_LEAN_AND_MEAN
@@ -125,6 +127,33 @@ std::string InputFile::ReadRest()
             return bytes;
         chunk *= 2;
     }
+}
+
+std::int64_t InputFile::Size() const
+{
+    errno = 0;
+#ifdef _WIN32
+    struct _stat64 status;
+    if (!file_ || ::_fstat64(::_fileno(file_), &status) != 0)
+        throw FileAccessError(LastError(), false);
+#else
+    struct stat status;
+    if (!file_ || ::fstat(::fileno(file_), &status) != 0)
+        throw FileAccessError(LastError(), false);
+#endif
+    return std::int64_t(status.st_size);
+}
+
+void InputFile::SeekTo(std::int64_t offset)
+{
+    errno = 0;
+#ifdef _WIN32
+    const int failed = file_ ? ::_fseeki64(file_, offset, SEEK_SET) : -1;
+#else
+    const int failed = file_ ? ::fseeko(file_, off_t(offset), SEEK_SET) : -1;
+#endif
+    if (failed != 0)
+        throw FileAccessError(LastError(), false);
 }
 
 void InputFile::Close()

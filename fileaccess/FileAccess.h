@@ -55,6 +55,11 @@ public:
     std::size_t Read(void* into, std::size_t bytes);
     // Every byte from where the last read ended on. Throws FileAccessError.
     std::string ReadRest();
+    // The file's length as the system gives it now. Throws FileAccessError.
+    std::int64_t Size() const;
+    // Moves the next read to `offset` from the first byte, which may lie past
+    // the end (the next read then gives nothing). Throws FileAccessError.
+    void SeekTo(std::int64_t offset);
     // Throws FileAccessError if the system reports a failure.
     void Close();
     // The open file, for a reader that takes one (Qt's QFile does); it stays

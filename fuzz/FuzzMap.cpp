@@ -1,5 +1,5 @@
-// ColorMap.bmp through LoadBmpFile, the loader the map window uses: its own
-// header checks first, then Qt's BMP reader on whatever they let through.
+// ColorMap.bmp through LoadBmpFile, the loader the map window uses: Talvane's
+// own reader (map/BmpDecode), the page's too, held against Qt's BMP reader.
 #include "fileaccess/FileAccess.h"
 #include "fuzz/FuzzSupport.h"
 #include "map/BmpFile.h"
@@ -84,10 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const BmpCheck check = CheckBmpFile(JoinPath(ScratchDir::Path(), "ColorMap.bmp"));
     FUZZ_REQUIRE(!check.empty);
 
-    // The picture is what Qt's own reader makes of the same bytes, which
-    // reads it too. Run-length pictures are one exception: the runs go onto
-    // a cleared picture, where Qt leaves the skipped pixels as memory held
-    // them. Colour masks and 16-bit pixels are the other before Qt 6.8,
+    // The picture is what Qt's own reader makes of the same bytes.
+    // Run-length pictures are one exception: the runs go onto a cleared
+    // picture, where Qt leaves the skipped pixels as memory held them. Colour masks and 16-bit pixels are the other before Qt 6.8,
     // whose way of widening a colour field to 8 bits Talvane follows on
     // every Qt.
     const uint32_t compression = core ? 0 : U32(data + 30);

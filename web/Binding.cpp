@@ -4,6 +4,7 @@
 // events into calls and results into text. No exception leaves a call: each
 // one's failure comes back as the text of the error box.
 #include "common/Application.h"
+#include "map/BmpDecode.h"
 #include "places/CityNames.h"
 #include "places/Globals.h"
 #include "places/LoadError.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 using emscripten::val;
 
@@ -268,6 +270,42 @@ public:
         return list;
     }
 
+    // The map picture in `bytes` (a Uint8Array of the whole file), read by
+    // the map window's rules: its size and its pixels as RGBA rows, top row
+    // first, every one opaque as the window shows them, with no markers (the
+    // page draws those). An empty file is an empty picture, width 0.
+    val readMap(const val& bytes) const
+    {
+        val result = Result();
+        result.set("width", 0);
+        result.set("height", 0);
+        std::vector<unsigned char> file(bytes["length"].as<std::size_t>());
+        val(emscripten::typed_memory_view(file.size(), file.data())).call<void>("set", bytes);
+        BmpPixels picture;
+        try {
+            picture = DecodeBmp(file.data(), file.size());
+        } catch (const std::exception& e) {
+            result.set("error", ErrorText(e));
+            result.set("pixels", val::global("Uint8ClampedArray").new_(0));
+            return result;
+        }
+        file = {};
+        std::vector<unsigned char> rgba(picture.argb.size() * 4);
+        for (std::size_t i = 0; i < picture.argb.size(); ++i) {
+            const uint32_t c = picture.argb[i];
+            rgba[4 * i] = (unsigned char)(c >> 16);
+            rgba[4 * i + 1] = (unsigned char)(c >> 8);
+            rgba[4 * i + 2] = (unsigned char)c;
+            rgba[4 * i + 3] = 0xff;
+        }
+        picture.argb = {};
+        result.set("width", picture.width);
+        result.set("height", picture.height);
+        result.set("pixels",
+                   val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(rgba.size(), rgba.data())));
+        return result;
+    }
+
 private:
     template <class Record, std::size_t N> val PickRecord(const std::array<Record, N>& table, int count, int i)
     {
@@ -309,5 +347,6 @@ EMSCRIPTEN_BINDINGS(talvane)
         .function("compute", &Talvane::compute)
         .function("clear", &Talvane::clear)
         .function("type", &Talvane::type)
-        .function("markers", &Talvane::markers);
+        .function("markers", &Talvane::markers)
+        .function("readMap", &Talvane::readMap);
 }

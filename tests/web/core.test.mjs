@@ -1,11 +1,13 @@
 // The route core as the web page gets it, WebAssembly under Node: the same
 // worked figures as the desktop's, through the page's binding (picks, typed
-// positions, Compute, Clear, the map and start-up).
+// positions, Compute, Clear, the map, a player's map picture and start-up).
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { checkout, sampleData, startedCore, siteBuilt, site } from './support.mjs';
+import { sampleData, startedCore, siteBuilt, site, checkout } from './support.mjs';
 
 const built = siteBuilt();
 const skip = built ? false : `no site built in ${site}`;
@@ -278,4 +280,63 @@ describe("the fuzzers' place files, read by the page's core", { skip }, () => {
       }
     });
   }
+
+// A player's ColorMap.bmp, read by the desktop's reader compiled into the
+// core: the desktop's pixels, and the desktop's box for every damaged one.
+const hostileBmps = process.env.TALVANE_HOSTILE_BMPS || join(checkout, 'build', 'tools', 'make_hostile_bmps');
+
+describe('the map picture under Node', { skip }, () => {
+  let t;
+  before(async () => {
+    ({ t } = await startedCore());
+  });
+
+  test('the sample map: its size and the pixels its rows hold', () => {
+    const bytes = readFileSync(join(checkout, 'data', 'ColorMap.bmp'));
+    const map = t.readMap(new Uint8Array(bytes));
+    assert.equal(map.error, '');
+    assert.deepEqual([map.width, map.height], [1149, 741]);
+    assert.ok(map.pixels instanceof Uint8ClampedArray);
+    assert.equal(map.pixels.length, 1149 * 741 * 4);
+    // 24-bit rows, bottom row first, each padded to four bytes.
+    const start = bytes.readUInt32LE(10);
+    const rowBytes = Math.ceil((1149 * 3) / 4) * 4;
+    for (const [x, y] of [[0, 0], [1148, 0], [0, 740], [1148, 740], [574, 370], [101, 657]]) {
+      const at = start + (740 - y) * rowBytes + 3 * x;
+      const i = 4 * (y * 1149 + x);
+      assert.deepEqual([...map.pixels.subarray(i, i + 4)], [bytes[at + 2], bytes[at + 1], bytes[at], 255], `${x},${y}`);
+    }
+  });
+
+  test('an empty file is an empty picture, and no bitmap at all is not valid', () => {
+    const empty = t.readMap(new Uint8Array(0));
+    assert.deepEqual([empty.error, empty.width, empty.height, empty.pixels.length], ['', 0, 0, 0]);
+    const text = t.readMap(new TextEncoder().encode('Kormund map\r\n'));
+    assert.deepEqual([text.error, text.width, text.pixels.length], ['Bitmap image is not valid.', 0, 0]);
+  });
+
+  test('every hostile picture gives the desktop\'s box, and none throws or hangs', {
+    skip: existsSync(hostileBmps) ? false : `no ${hostileBmps} (cmake --build build --target make_hostile_bmps)`,
+    timeout: 60000,
+  }, () => {
+    const folder = mkdtempSync(join(tmpdir(), 'talvane-hostile-'));
+    try {
+      execFileSync(hostileBmps, [folder]);
+      const cases = readFileSync(join(folder, 'cases.tsv'), 'utf8').trim().split('\n').slice(1)
+        .map((line) => line.split('\t'));
+      assert.equal(cases.length, readdirSync(folder).length - 1, 'the manifest lists every picture');
+      for (const [file, what, expected] of cases) {
+        const bytes = readFileSync(join(folder, file));
+        const map = t.readMap(new Uint8Array(bytes));
+        assert.equal(map.error, expected === 'none' ? '' : expected, `${file}: ${what}`);
+        if (map.error) {
+          assert.equal(map.pixels.length, 0, file);
+        } else {
+          assert.equal(map.pixels.length, map.width * map.height * 4, file);
+        }
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
 });

@@ -22,6 +22,7 @@
 # Environment it reads:
 #   TALVANE_CHROMIUM     the Chromium to drive (default: chromium on PATH)
 #   TALVANE_ROUTE_TEXTS  the desktop core's route_texts (default build/tools/route_texts)
+#   TALVANE_HOSTILE_BMPS the desktop's make_hostile_bmps (default build/tools/make_hostile_bmps)
 #   TALVANE_DIGITS_ROUTES, TALVANE_DIGITS_SEED  random routes of digits.test.mjs
 #   XDG_CACHE_HOME       npm's cache goes in talvane/npm under it (default ~/.cache)
 #   TALVANE_LIGHTHOUSE_REPORTS  Lighthouse's reports go there (default build-web/lighthouse)
@@ -61,6 +62,12 @@ export TALVANE_ROUTE_TEXTS="${TALVANE_ROUTE_TEXTS:-$root/build/tools/route_texts
 if [ ! -x "$TALVANE_ROUTE_TEXTS" ] && [ -f "$root/build/CMakeCache.txt" ]; then
   say "building route_texts in build/"
   cmake --build "$root/build" --target route_texts -j "$jobs" >/dev/null 2>&1
+fi
+# The damaged map pictures, which core.test.mjs hands to the core's reader.
+export TALVANE_HOSTILE_BMPS="${TALVANE_HOSTILE_BMPS:-$root/build/tools/make_hostile_bmps}"
+if [ ! -x "$TALVANE_HOSTILE_BMPS" ] && [ -f "$root/build/CMakeCache.txt" ]; then
+  say "building make_hostile_bmps in build/"
+  cmake --build "$root/build" --target make_hostile_bmps -j "$jobs" >/dev/null 2>&1
 fi
 passed=0
 held() { report 0 "$1"; passed=$((passed + 1)); }
