@@ -86,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     // The picture is what Qt's own reader makes of the same bytes.
     // Run-length pictures are one exception: the runs go onto a cleared
-    // picture, where Qt leaves the skipped pixels as memory held them. Colour masks and 16-bit pixels are the other before Qt 6.8,
-    // whose way of widening a colour field to 8 bits Talvane follows on
-    // every Qt.
+    // picture, where Qt leaves the skipped pixels as memory held them. Colour masks and 16-bit pixels are the other
+    // before Qt 6.8, whose way of widening a colour field to 8 bits Talvane follows on every Qt.
     const uint32_t compression = core ? 0 : U32(data + 30);
     const uint32_t bits = core ? U16(data + 24) : U16(data + 28);
     const bool masked = compression == 3 || bits == 16;
