@@ -76,9 +76,9 @@ std::string Rgb(uint32_t rgb)
 // The data files the page takes from a player, by the names the desktop
 // opens them by. Matched whatever the letters' case, as Windows, where most
 // of these files are edited, matches them.
-// The largest map picture: the map window's largest, 4096 x 4096 pixels of
-// 32 bits, with its headers.
-constexpr std::uintmax_t kMaxMapFileBytes = std::uintmax_t(4096) * 4096 * 4 + 4096;
+// The largest map picture: the largest the map reads, at 32 bits a pixel
+// (no way of writing a picture takes more), with its headers.
+constexpr std::uintmax_t kMaxMapFileBytes = std::uintmax_t(kMaxBmpPixels) * 4 + 4096;
 
 constexpr std::array<const char*, 4> kDataFiles = {kAirfieldFile, kBridgeFile, kTownFile, kMapFile};
 

@@ -231,10 +231,22 @@ let mapScroll = mapStartScroll;
 // The keyboard's cross-hair, on a pixel that can be picked.
 const cross = { x: 573, y: 369, shown: false };
 
+// The player's own map as the core read it, once handed over.
+let ownMap = null;
+
 async function markMap() {
-  const bytes = await fetchBytes(mapPicture);
-  if (!bytes) return null;
-  const picture = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
+  let picture;
+  if (ownMap) {
+    // Unreadable: no picture at all, and the panel shows through, as in the
+    // window; an empty file is a picture of nothing, on white.
+    if (ownMap.error) return null;
+    if (ownMap.width === 0) return document.createElement('canvas');
+    picture = await createImageBitmap(new ImageData(ownMap.pixels, ownMap.width, ownMap.height));
+  } else {
+    const bytes = await fetchBytes(mapPicture);
+    if (!bytes) return null;
+    picture = await createImageBitmap(new Blob([bytes], { type: 'image/webp' }));
+  }
   // The markers go on the picture itself, so one that lies partly off it
   // shows only the part on it.
   const canvas = document.createElement('canvas');
@@ -256,9 +268,12 @@ async function markMap() {
 // and the cross-hair over it while the keyboard is on the map.
 function paintMap() {
   const g = image.getContext('2d');
-  g.fillStyle = '#fff';
-  g.fillRect(0, 0, mapSize.width, mapSize.height);
-  if (marked) g.drawImage(marked, 0, 0);
+  g.clearRect(0, 0, mapSize.width, mapSize.height);
+  if (marked) {
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, mapSize.width, mapSize.height);
+    g.drawImage(marked, 0, 0);
+  }
   if (!cross.shown) return;
   g.save();
   g.lineWidth = 1;
@@ -375,10 +390,14 @@ async function takeFiles(list) {
   if (taken.length === 0) return;
   for (const [name, bytes] of taken) files.set(name, bytes);
   const error = startUp();
+  // The map is read with the place files, so that its fault, too, is told
+  // now, after theirs, as at the window's start-up.
+  if (taken.some(([name]) => name === 'ColorMap.bmp')) ownMap = talvane.readMap(files.get('ColorMap.bmp'));
   marked = null;
   if (mapPromise) await redrawMap();
   $('Announcer').textContent = `Read ${taken.map(([name]) => name).join(', ')}`;
   if (error) showError(error);
+  if (ownMap?.error) showError(ownMap.error);
 }
 
 $('DataFiles').addEventListener('change', async () => {

@@ -78,6 +78,37 @@ describe('the page beside the simulator', { skip }, () => {
     await page.close();
   });
 
+  test("a player's own ColorMap.bmp is the map; one that is no bitmap gets the desktop's message", async () => {
+    const page = await openPage(browser, server.url);
+    // 40 x 30 pixels of one green, 24 bits, rows bottom-up, each padded to 4 bytes.
+    const [w, h] = [40, 30];
+    const stride = Math.ceil((w * 3) / 4) * 4;
+    const bmp = Buffer.alloc(54 + stride * h);
+    bmp.write('BM', 0, 'latin1');
+    bmp.writeUInt32LE(bmp.length, 2);
+    bmp.writeUInt32LE(54, 10);
+    bmp.writeUInt32LE(40, 14);
+    bmp.writeInt32LE(w, 18);
+    bmp.writeInt32LE(h, 22);
+    bmp.writeUInt16LE(1, 26);
+    bmp.writeUInt16LE(24, 28);
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) bmp.set([0x20, 0x80, 0x10], 54 + y * stride + x * 3);
+    const own = join(folder, 'colormap.bmp');
+    writeFileSync(own, bmp);
+    await (await page.$('#DataFiles')).uploadFile(own);
+    await page.waitForFunction(() => document.getElementById('Announcer').textContent.includes('ColorMap.bmp'));
+    await page.click('#Button1');
+    const pixel = (x, y) => page.$eval('#Image1', (c, x, y) => [...c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)], x, y);
+    await page.waitForFunction(() => document.getElementById('Image1').getContext('2d').getImageData(5, 5, 1, 1).data[1] === 0x80);
+    assert.deepEqual(await pixel(5, 5), [0x10, 0x80, 0x20], 'the picture, blue-green-red as a BMP keeps it');
+    assert.deepEqual(await pixel(100, 100), [255, 255, 255], 'white beyond the picture');
+    const notBmp = join(folder, 'ColorMap.bmp');
+    writeFileSync(notBmp, 'not a picture at all');
+    await (await page.$('#DataFiles')).uploadFile(notBmp);
+    assert.equal(await answer(page), 'Talvane: Bitmap image is not valid.');
+    await page.close();
+  });
+
   test('the map from the keyboard: Tab to it, arrows move the cross-hair, Enter picks', async () => {
     const page = await openPage(browser, server.url);
     await page.setViewport({ width: 500, height: 700 });
