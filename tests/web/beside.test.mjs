@@ -23,16 +23,10 @@ async function answer(page) {
   return seen;
 }
 
-// Towns.Txt of the game's 38 towns in list order, Koln moved to `koln`.
-function towns(koln) {
-  const names = ['Givet', 'Dinant', 'Namur', 'Huy', 'Libramont', 'Neufhateau', 'Bastogne', 'Beringen', 'Hasselt',
-    'St. Truiden', 'Liege', 'Marche', 'Sittard', 'Maastricht', 'Aachen', 'Verviers', 'Monschau', 'Spa', 'Malmedy',
-    'Werbemont', 'Trois Points', 'St.Vith', 'Baraque De Fraiture', 'Ortheville', 'Ettelbruck', 'Houffalize',
-    'Dasburg', 'Vianden', 'Bitburg', 'Duren', 'Koln', 'Bonn', 'Euskirchen', 'Remagen', 'Mayen', 'Daun', 'Cochem',
-    'Koblenz'];
-  return names.map((n) => `${n === 'Koln' ? 'Köln' : n}\r\n${n === 'Koln' ? koln[0] : 1000}\r\n${n === 'Koln' ? koln[1] : 1000}\r\n`)
-    .join('') + 'XXXX\r\n';
-}
+// Towns.Txt of the city list's towns in its order, all at (1000, 1000) but
+// Koln, spelt as the player's own file spells it, at `koln`.
+const towns = (names, koln) => names.map((n) => (n === 'Koln' ? `Köln\r\n${koln[0]}\r\n${koln[1]}\r\n` : `${n}\r\n1000\r\n1000\r\n`))
+  .join('') + 'XXXX\r\n';
 
 describe('the page beside the simulator', { skip }, () => {
   let server;
@@ -53,7 +47,7 @@ describe('the page beside the simulator', { skip }, () => {
     const page = await openPage(browser, server.url);
     const own = join(folder, 'towns.txt');  // as Windows may spell it
     // Koln due north of Florennes (6860, 54915), 100 km away.
-    writeFileSync(own, towns([6860, 154915]), 'latin1');
+    writeFileSync(own, towns(await options(page, 'CityListBox'), [6860, 154915]), 'latin1');
     const chooser = await page.$('#DataFiles');
     await chooser.uploadFile(own);
     await page.waitForFunction(() => document.getElementById('Announcer').textContent.includes('Towns.Txt'));
