@@ -26,7 +26,7 @@ required=(
 )
 # The desktop, wayland and package stages' tools come from their one list
 # (stage_tools in scripts/lib/common.sh).
-mapfile -t stage_tool_packages < <(stage_packages desktop wayland package; plasma_theme_packages)
+mapfile -t stage_tool_packages < <(stage_packages desktop wayland package; plasma_theme_packages; compositor_packages)
 optional=(
   "${stage_tool_packages[@]}"
   clang llvm libclang-rt-dev

@@ -33,7 +33,7 @@ fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 stages=(
   "ctest|every unit, window, slow and packaging test (build/)"
   "desktop|the real program on a desktop: Xvfb and openbox"
-  "wayland|the same checks natively on Wayland: sway, headless"
+  "wayland|the same checks natively on Wayland: sway, and GNOME Shell where the release has 48 or later, headless"
   "package|the Debian package built, linted, installed, started, purged"
   "debian-13|the ${debian_stages[*]} stages again inside Debian 13, in a tree made once and kept in ~/.cache/talvane, and this .deb installed, started and purged there (scripts/in-debian.sh)"
   "fuzz|each fuzzer for ${fuzz_seconds} s (scripts/fuzz.sh)"
@@ -197,7 +197,30 @@ run_ctest() {
 
 run_stage_ctest() { need_build && run_ctest default "$root/build"; }
 run_stage_desktop() { need_build && "$root/tests/outside/desktop_test.sh" "$root/build/app/talvane"; }
-run_stage_wayland() { need_build && "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane"; }
+# Under sway, then under each other compositor this release has new enough
+# (compositor_offered): one it has not is a skip line, and so is one that
+# could not be had, unless the stage is required. A failure under any fails
+# the stage; sway's skip is the stage's.
+run_stage_wayland() {
+  local status=0 name why rc
+  need_build || return
+  "$root/tests/outside/desktop_test.sh" --wayland "$root/build/app/talvane" || status=$?
+  for name in "${other_compositors[@]%%:*}"; do
+    if ! why="$(compositor_offered "$name")"; then
+      echo "skip the wayland checks under $name -- skipped on this release: $why"
+      continue
+    fi
+    echo "test.sh: the wayland checks again under $name ($why)"
+    rc=0
+    "$root/tests/outside/desktop_test.sh" --wayland="$name" "$root/build/app/talvane" || rc=$?
+    case "$rc" in
+      0) ;;
+      77) if required wayland; then echo "test.sh: the checks under $name are required, and skipped"; status=1; fi ;;
+      *) status=1 ;;
+    esac
+  done
+  return "$status"
+}
 # Skips itself without root/sudo or apt.
 run_stage_package() { "$root/tests/outside/deb_test.sh"; }
 run_stage_debian-13() {

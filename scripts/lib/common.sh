@@ -195,6 +195,10 @@ stage_tools() {
   case "$1" in
     desktop) echo "$desktop xdotool=xdotool qt6ct=qt6ct $bus" ;;
     wayland) echo "sway=sway swaymsg=sway wayvnc=wayvnc grim=grim setpriv=util-linux qt-wayland=qt6-wayland $bus" ;;
+    # The wayland stage's other compositor, where compositor_packages offers
+    # it: GNOME Shell (mutter), headless.
+    gnome) echo "gnome-shell=gnome-shell dbus-daemon=dbus-daemon dbus-send=dbus-bin unshare=util-linux" \
+                "qt-wayland=qt6-wayland $bus" ;;
     package) echo "$desktop $bus" ;;
     windows) echo "$desktop xdotool=xdotool xclip=xclip unzip=unzip wine=wine wineserver=wine wineboot=wine" \
                   "x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64" ;;
@@ -213,6 +217,38 @@ plasma_theme_packages() {
   candidate="$(apt-cache policy plasma-integration 2>/dev/null | sed -n 's/^ *Candidate: //p')"
   [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge 6 || return 0
   printf '%s\n' plasma-integration kde-style-breeze breeze
+}
+# The compositors besides sway that the wayland stage runs under, as
+# name:package:least version: GNOME Shell 48 (Debian 12's 43 has neither
+# the Eval nor the virtual input these checks drive it with as 48 has them).
+# GNOME Shell is not among them yet: under it the first click of a run is
+# still lost (the first list pick), and at scale 2 its stage's pixels are
+# not yet told from points; harness.sh and harness.py can start and drive
+# it (desktop_test.sh --wayland=gnome) for whoever takes that up.
+other_compositors=()
+# compositor_offered <name>: whether this release has that compositor new
+# enough; prints its version, or on stdout why not.
+compositor_offered() {
+  local entry name package least candidate
+  for entry in "${other_compositors[@]}"; do
+    IFS=: read -r name package least <<<"$entry"
+    [ "$name" = "$1" ] || continue
+    candidate="$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+    if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then echo "this release has no $package"; return 1; fi
+    dpkg --compare-versions "$candidate" ge "$least" ||
+      { echo "this release's $package is $candidate, older than $least"; return 1; }
+    echo "$package $candidate"
+    return 0
+  done
+  die "no compositor named '$1'"
+}
+# compositor_packages: the packages of those compositors that this release
+# offers, one a line.
+compositor_packages() {
+  local entry
+  for entry in "${other_compositors[@]}"; do
+    compositor_offered "${entry%%:*}" >/dev/null && stage_packages "${entry%%:*}"
+  done | sort -u
 }
 # build_packages windows|arm64|web: what a cross build needs on this machine,
 # beyond scripts/install-deps.sh, to build (and for Windows, to package and

@@ -196,6 +196,42 @@ def check_map_closed_and_opened(t):
                f"viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
 
 
+def check_map_opened_and_closed_often(t):
+    """The map window opened with the button and closed again ten times
+    running, by its title bar's close button and by Alt+F4: each time it
+    goes, and the program and the compositor both go on."""
+    for how in ("its title bar's close button", "Alt+F4"):
+        what = f"the map window opened and closed ten times by {how}"
+        if not WAYLAND:
+            skipped(what, "checked on Wayland, where the compositor or the program draws the title bar")
+            continue
+        if how != "Alt+F4" and not harness.desktop.close_button(t.main):
+            skipped(what, f"{harness.desktop.compositor.name} draws no title bars here, nor does Qt under it")
+            continue
+        done, detail = 0, ""
+        for time_round in range(10):
+            if t.map is None or t.map not in program_windows(t.pid):
+                if not t.clear_route() or not open_map(t):
+                    detail = f"round {time_round + 1}: the map window did not open"
+                    break
+            poll(lambda: viewable(t.map), 3)
+            time.sleep(0.3)  # drawn, title bar and all
+            if how == "Alt+F4":
+                harness.activate(t.map)
+                poll(lambda: on_top(t.map, t.pid), 2)
+                keys("alt+F4")
+            else:
+                click_screen(*harness.desktop.close_button(t.map))
+            if not poll(lambda: t.map not in program_windows(t.pid), 3):
+                detail = f"round {time_round + 1}: the map window is still there, windows {t.shown()}"
+                break
+            t.map = None
+            done += 1
+        alive = t.program.running() and bool(t.main in program_windows(t.pid))
+        report(done == 10 and alive, f"{what}: it goes each time, and Talvane and the compositor go on",
+               detail or f"Talvane running {t.program.running()}, its windows {t.shown()}")
+
+
 def app_id_of_desktop_entry():
     """The app id the menu entry names: its file's name, less .desktop."""
     entries = glob.glob(os.path.join(ROOT, "packaging", "*.desktop.in"))
@@ -472,7 +508,11 @@ def check_text_at_scales(app_path, data_dir, shots):
     measured = {}
     for scale in (1, 2, 1.5):
         what = f"at output scale {scale:g} the main window's text is drawn at the output's pixels, crisp"
-        if not require(harness.desktop.set_scale(scale), f"{what}: sway takes the scale"):
+        compositor = harness.desktop.compositor
+        if not compositor.offers_scale(scale):
+            skipped(what, f"{compositor.name} offers no scale {scale:g} for its monitor")
+            continue
+        if not require(harness.desktop.set_scale(scale), f"{what}: {compositor.name} takes the scale"):
             break
         t = Talvane(app_path, data_dir)
         try:
@@ -691,6 +731,7 @@ def main():
         # which may be over the controls the checks above click.
         if map_shown:
             check_map_closed_and_opened(t)
+            check_map_opened_and_closed_often(t)
     finally:
         t.stop()
     check_scale_2_placement(args.app, args.data)

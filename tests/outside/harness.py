@@ -6,8 +6,10 @@ the sample data's, known in sample_data.py.
 
 The desktop comes from harness.sh, and the same calls serve both kinds it
 starts: an X server with openbox (xprop, xwininfo, xdotool, import), or
-sway without X (swaymsg, wayvnc over RFB, grim), chosen by the environment:
-Wayland when WAYLAND_DISPLAY is set and DISPLAY is not. pyatspi is imported
+a Wayland compositor without X: sway (swaymsg, wayvnc over RFB, grim) or
+GNOME Shell (its Eval and Screenshot interfaces), chosen by the
+environment: Wayland when WAYLAND_DISPLAY is set and DISPLAY is not, the
+compositor HARNESS_COMPOSITOR names. pyatspi is imported
 only by the AT-SPI helpers, so a driver that reads no controls does not
 need it.
 
@@ -297,7 +299,7 @@ class X11:
 
 # X keysyms, which RFB speaks, of the keys the drivers press by name; any
 # other single character is its own keysym.
-KEYSYMS = {"Return": 0xff0d, "Tab": 0xff09, "Escape": 0xff1b, "BackSpace": 0xff08, "Delete": 0xffff,
+KEYSYMS = {"Return": 0xff0d, "Tab": 0xff09, "F4": 0xffc1, "Escape": 0xff1b, "BackSpace": 0xff08, "Delete": 0xffff,
            "Home": 0xff50, "Left": 0xff51, "Up": 0xff52, "Right": 0xff53, "Down": 0xff54, "End": 0xff57,
            "space": 0x20, "ctrl": 0xffe3, "shift": 0xffe1, "alt": 0xffe9, "super": 0xffeb}
 # The characters a US keyboard types with Shift, as a VNC viewer sends them.
@@ -348,20 +350,19 @@ class Rfb:
         self.sock.close()
 
 
-class Wayland:
+class Sway:
     """sway, by its IPC (swaymsg): windows are its container ids, input goes
-    in through wayvnc over RFB, screenshots come from grim. The compositor
-    alone knows where a window is, which shell it speaks and its app id."""
-    name = "Wayland"
+    in through wayvnc over RFB, screenshots come from grim. Windows are
+    floating and borderless, so a window's frame is its client area."""
+    name = "sway"
+    title_bar = None  # none drawn: every border is off
 
     def __init__(self):
         self.rfb = None
 
-    # sway's view of the windows
-
-    def views(self):
-        """Every window sway manages, as its tree's nodes, bottom to top:
-        floating windows in the order sway stacks them."""
+    def windows(self):
+        """Every window sway manages, bottom to top (floating windows in
+        the order sway stacks them), as Wayland.windows describes them."""
         try:
             tree = json.loads(run("swaymsg", "-r", "-t", "get_tree") or "{}")
         except ValueError:
@@ -370,14 +371,16 @@ class Wayland:
 
         def visit(node):
             if node.get("pid") is not None:
-                found.append(node)
+                r, inner = node["rect"], node["window_rect"]
+                found.append(dict(id=node["id"], name=node.get("name"), pid=node["pid"], app_id=node.get("app_id"),
+                                  shell=node.get("shell"), visible=bool(node.get("visible")),
+                                  frame=(r["x"], r["y"], r["width"], r["height"]),
+                                  client=(r["x"] + inner["x"], r["y"] + inner["y"], inner["width"],
+                                          inner["height"])))
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 visit(child)
         visit(tree)
         return found
-
-    def view(self, win):
-        return next((v for v in self.views() if v["id"] == win), None)
 
     def outputs(self):
         try:
@@ -385,12 +388,9 @@ class Wayland:
         except ValueError:
             return []
 
-    def shell(self, win):
-        """"xdg_shell" for a native window, "xwayland" for an X one."""
-        return (self.view(win) or {}).get("shell")
-
-    def app_id(self, win):
-        return (self.view(win) or {}).get("app_id")
+    def screen(self):
+        o = (self.outputs() or [{}])[0].get("rect")
+        return (o["x"], o["y"], o["width"], o["height"]) if o else None
 
     def command(self, win, what):
         """A sway command for one window; true when sway carried it out."""
@@ -398,6 +398,269 @@ class Wayland:
             return all(r.get("success") for r in json.loads(run("swaymsg", "-r", f"[con_id={win}] {what}") or "[{}]"))
         except ValueError:
             return False
+
+    def close(self, win):
+        return self.command(win, "kill")
+
+    def move(self, win, x, y):
+        self.command(win, f"move absolute position {x} {y}")
+
+    def focus(self, win):
+        self.command(win, "focus")
+
+    raise_window = focus  # a floating window comes to the front with the focus
+
+    def scale(self):
+        return float((self.outputs() or [{}])[0].get("scale", 1.0))
+
+    def offers_scale(self, _scale):
+        return True  # any, its mode made to match
+
+    def set_scale(self, scale):
+        output = (self.outputs() or [None])[0]
+        if not output:
+            return False
+        width, height = output["rect"]["width"], output["rect"]["height"]
+        run("swaymsg", "output", output["name"], "mode", f"{round(width * scale)}x{round(height * scale)}",
+            "scale", f"{scale:g}")
+        self.disconnect()  # wayvnc's frame buffer has a new size
+        return True
+
+    def connection(self):
+        if self.rfb is None:
+            self.rfb = Rfb(os.environ["HARNESS_VNC_SOCKET"])
+        return self.rfb
+
+    def disconnect(self):
+        if self.rfb:
+            self.rfb.close()
+            self.rfb = None
+
+    def pointer(self, x, y, buttons=0):
+        rfb, screen = self.connection(), self.screen()
+        # RFB's points are the output's pixels, the windows' are sway's.
+        rfb.pointer(round((x - screen[0]) * rfb.width / screen[2]), round((y - screen[1]) * rfb.height / screen[3]),
+                    buttons)
+
+    def key(self, keysym, down):
+        self.connection().key(keysym, down)
+
+    def grim(self, rect, native, *out):
+        where = ["-g", "{},{} {}x{}".format(*rect)] if rect else []
+        return ["grim", *where, *([] if native else ["-s", "1"]), *out]
+
+    def screenshot(self, rect, native):
+        return ppm_picture(subprocess.run(self.grim(rect, native, "-t", "ppm", "-"), capture_output=True,
+                                          timeout=30).stdout)
+
+    def save_screenshot(self, path, rect):
+        return saved(path, self.grim(rect, True, path))
+
+
+class GnomeShell:
+    """GNOME Shell in unsafe mode, on its own session bus
+    (HARNESS_SHELL_BUS): windows are mutter's window ids, read, moved and
+    closed through org.gnome.Shell.Eval; input is a Clutter virtual
+    pointer and keyboard, driven through Eval too; pictures come from
+    org.gnome.Shell.Screenshot. Each input event goes alone, stamped with
+    the time it is sent: a click stamped ahead of its time made mutter
+    48.7 abort when the window it closed went within 20 ms, which real
+    input never does. mutter draws no title bars for Wayland windows: Qt
+    draws GNOME's own (its Adwaita decoration) inside the window, a
+    border of 1 pixel around the client area and a title bar of 38 above
+    it, with the close button, 24 pixels wide, 12 from the right."""
+    name = "GNOME Shell"
+    DECORATION = (1, 39, 1, 1)  # left, top, right, bottom, between frame and client area
+    title_bar = "client"
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["HARNESS_SHELL_BUS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.devices_made = False
+
+    def devices(self):
+        """The virtual pointer and keyboard, made once: the events a device
+        gets while mutter is still adding it are lost, so it is given a
+        moment before the first."""
+        if not self.devices_made:
+            self.eval(f"{self.device('pointer')}, {self.device('keyboard')}, 0")
+            self.devices_made = True
+            time.sleep(0.5)
+            # The pointer's first arrival over a window, with a click at
+            # once, lost the click: it arrives first, in a corner.
+            self.eval(f"{self.device('pointer')}.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), 1, 1)")
+            time.sleep(0.3)
+
+    def call(self, path, interface, method, args, reply, timeout=10000):
+        try:
+            return self.bus.call_sync("org.gnome.Shell" if "Mutter" not in interface else "org.gnome.Mutter.DisplayConfig",
+                                      path, interface, method, args, self.GLib.VariantType(reply) if reply else None,
+                                      self.Gio.DBusCallFlags.NONE, timeout, None).unpack()
+        except self.GLib.Error as e:
+            return e
+
+    def eval(self, code):
+        """The value of a JavaScript expression in the shell (which sends
+        it as JSON); None when it failed or has none."""
+        done = self.call("/org/gnome/Shell", "org.gnome.Shell", "Eval", self.GLib.Variant("(s)", (code,)), "(bs)")
+        if isinstance(done, Exception) or not done[0]:
+            return None
+        try:
+            return json.loads(done[1]) if done[1] else None
+        except ValueError:
+            return None
+
+    def ready(self):
+        return self.eval("1 + 1") == 2
+
+    def windows(self):
+        found = self.eval("""global.get_window_actors().map(a => { const w = a.meta_window;
+            const f = w.get_frame_rect(); return {id: w.get_id(), name: w.get_title(), pid: w.get_pid(),
+            app_id: w.get_wm_class(), shell: w.get_client_type() === 0 ? 'xdg_shell' : 'xwayland',
+            visible: a.visible && !w.minimized, frame: [f.x, f.y, f.width, f.height]}; })""") or []
+        # mutter lays its monitors out in their pixels: at scale 2 a point
+        # of the windows' is two of the stage's.
+        left, top, right, bottom = self.DECORATION
+        scale = self.scale()
+        for w in found:
+            x, y, width, height = w["frame"] = tuple(round(v / scale) for v in w["frame"])
+            w["client"] = (x + left, y + top, width - left - right, height - top - bottom)
+        return found
+
+    def window_call(self, win, what):
+        return self.eval(f"(() => {{ const w = global.get_window_actors().map(a => a.meta_window)"
+                         f".find(w => w.get_id() === {int(win)}); if (!w) return false; {what}; return true; }})()")
+
+    def close(self, win):
+        return bool(self.window_call(win, "w.delete(global.get_current_time())"))
+
+    def move(self, win, x, y):
+        self.window_call(win, f"w.move_frame(true, {int(x)}, {int(y)})")
+
+    def focus(self, win):
+        self.window_call(win, "w.activate(global.get_current_time())")
+
+    raise_window = focus
+
+    def display_state(self):
+        done = self.call("/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig", "GetCurrentState",
+                         None, "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+        return None if isinstance(done, Exception) else done
+
+    def screen(self):
+        state = self.display_state()
+        if not state or not state[2]:
+            return None
+        x, y, scale = state[2][0][:3]
+        mode = next((m for m in state[1][0][1] if m[6].get("is-current")), None)
+        return (x, y, round(mode[1] / scale), round(mode[2] / scale)) if mode else None
+
+    def scale(self):
+        state = self.display_state()
+        return float(state[2][0][2]) if state and state[2] else 1.0
+
+    def offers_scale(self, scale):
+        """Whether mutter offers the scale for its monitor: a whole one
+        leaving 800 x 600 points or more, a fractional one only with its
+        experimental framebuffer scaling."""
+        state = self.display_state()
+        mode = next((m for m in state[1][0][1] if m[6].get("is-current")), None) if state else None
+        return bool(mode) and any(abs(s - scale) < 1e-6 for s in mode[5])
+
+    def set_scale(self, scale):
+        """The virtual monitor at scale; it has one mode, so the desktop
+        grows smaller (harness.sh makes it large enough for scale 2)."""
+        state = self.display_state()
+        if not state or not self.offers_scale(scale):
+            return False
+        serial, monitors = state[0], state[1]
+        connector = monitors[0][0][0]
+        mode = next((m for m in monitors[0][1] if m[6].get("is-current")), None)
+        done = self.call("/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
+                         self.GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})",
+                                           (serial, 1, [(0, 0, scale, 0, True, [(connector, mode[0], {})])], {})),
+                         None)
+        return not isinstance(done, Exception)
+
+    def device(self, kind):
+        return (f"(globalThis._talvane_{kind} = globalThis._talvane_{kind} || imports.gi.Clutter.get_default_backend()"
+                f".get_default_seat().create_virtual_device(imports.gi.Clutter.InputDeviceType.{kind.upper()}_DEVICE))")
+
+    def pointer(self, x, y, buttons=0):
+        self.devices()
+        scale = self.scale()
+        x, y = x * scale, y * scale
+        now = "imports.gi.GLib.get_monotonic_time()"
+        self.eval(f"{self.device('pointer')}.notify_absolute_motion({now}, {float(x)}, {float(y)})")
+        held = getattr(self, "held", 0)
+        if bool(buttons & 1) != bool(held & 1):
+            state = "PRESSED" if buttons & 1 else "RELEASED"
+            self.eval(f"{self.device('pointer')}.notify_button({now}, 1, imports.gi.Clutter.ButtonState.{state})")
+        self.held = buttons
+
+    def key(self, keysym, down):
+        self.devices()
+        self.eval(f"{self.device('keyboard')}.notify_keyval(imports.gi.GLib.get_monotonic_time(), {int(keysym)}, "
+                  f"imports.gi.Clutter.KeyState.{'PRESSED' if down else 'RELEASED'})")
+
+    def png(self, rect, path):
+        if rect:
+            rect = [v * self.scale() for v in rect]
+            done = self.call("/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot", "ScreenshotArea",
+                             self.GLib.Variant("(iiiibs)", (*[int(v) for v in rect], False, path)), "(bs)", 30000)
+        else:
+            done = self.call("/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot", "Screenshot",
+                             self.GLib.Variant("(bbs)", (False, False, path)), "(bs)", 30000)
+        return not isinstance(done, Exception) and done[0] and os.path.isfile(path)
+
+    def screenshot(self, rect, native):
+        """The shell's picture is at the monitor's own pixels: at one pixel
+        a point, where not native, it is scaled down (by ImageMagick)."""
+        path = os.path.join(os.environ.get("XDG_RUNTIME_DIR", "/tmp"), f"talvane-shot-{os.getpid()}.png")
+        if not self.png(rect, path):
+            return None
+        size = [] if native or self.scale() == 1 else ["-resize", f"{100 / self.scale():g}%"]
+        picture = subprocess.run(["convert", path, *size, "-depth", "8", "ppm:-"], capture_output=True,
+                                 timeout=30).stdout
+        os.remove(path)
+        return ppm_picture(picture)
+
+    def save_screenshot(self, path, rect):
+        if os.path.exists(path):
+            os.remove(path)
+        return self.png(rect, os.path.abspath(path))
+
+
+COMPOSITORS = {"sway": Sway, "gnome": GnomeShell}
+
+
+class Wayland:
+    """A Wayland compositor, which alone knows where a window is, which
+    shell it speaks and its app id; its own ways of telling and of taking
+    input are in a class of COMPOSITORS, named by HARNESS_COMPOSITOR (sway
+    by default). Each window is a dict: id, name (its title), pid, app_id,
+    shell ("xdg_shell" for a native window, "xwayland" for an X one),
+    visible, frame and client (screen rectangles), bottom to top."""
+    name = "Wayland"
+
+    def __init__(self):
+        self.compositor = COMPOSITORS[os.environ.get("HARNESS_COMPOSITOR", "sway")]()
+        self.name = f"Wayland ({self.compositor.name})"
+
+    def views(self):
+        return self.compositor.windows()
+
+    def view(self, win):
+        return next((v for v in self.views() if v["id"] == win), None)
+
+    def shell(self, win):
+        return (self.view(win) or {}).get("shell")
+
+    def app_id(self, win):
+        return (self.view(win) or {}).get("app_id")
 
     def title(self, win):
         return (self.view(win) or {}).get("name")
@@ -407,17 +670,11 @@ class Wayland:
 
     def client_rect(self, win):
         if win == "root":
-            o = (self.outputs() or [{}])[0].get("rect")
-            return (o["x"], o["y"], o["width"], o["height"]) if o else None
-        v = self.view(win)
-        if not v:
-            return None
-        r, inner = v["rect"], v["window_rect"]
-        return r["x"] + inner["x"], r["y"] + inner["y"], inner["width"], inner["height"]
+            return self.compositor.screen()
+        return (self.view(win) or {}).get("client")
 
     def frame_rect(self, win):
-        r = (self.view(win) or {}).get("rect")
-        return (r["x"], r["y"], r["width"], r["height"]) if r else None
+        return (self.view(win) or {}).get("frame")
 
     def windows_titled(self, name):
         return [v["id"] for v in self.views() if v.get("name") == name and v.get("visible")]
@@ -430,63 +687,55 @@ class Wayland:
 
     def close_window(self, win):
         """What the compositor's close does: xdg-shell's close event."""
-        return self.command(win, "kill")
+        return self.compositor.close(win)
 
     def move_frame(self, win, x, y):
-        self.command(win, f"move absolute position {x} {y}")
+        self.compositor.move(win, x, y)
 
     def activate(self, win):
-        self.command(win, "focus")
+        self.compositor.focus(win)
         return None
 
-    raise_window = activate  # a floating window comes to the front with the focus
+    def raise_window(self, win):
+        self.compositor.raise_window(win)
+
+    def close_button(self, win):
+        """The screen point of the close button in a window's title bar, or
+        None where the compositor has no title bars drawn."""
+        if self.compositor.title_bar != "client":
+            return None
+        frame = self.frame_rect(win)
+        return (frame[0] + frame[2] - 24, frame[1] + 20) if frame else None
 
     # the output
 
     def scale(self):
-        return float((self.outputs() or [{}])[0].get("scale", 1.0))
+        return self.compositor.scale()
 
     def set_scale(self, scale):
-        """The output at scale, its logical size kept: more pixels, not a
-        smaller desktop. True once sway reports the scale."""
-        output = (self.outputs() or [None])[0]
-        if not output:
+        """The output at scale, its logical size kept where the compositor
+        can: more pixels, not a smaller desktop. True once it reports the
+        scale."""
+        if not self.compositor.set_scale(scale):
             return False
-        width, height = output["rect"]["width"], output["rect"]["height"]
-        run("swaymsg", "output", output["name"], "mode", f"{round(width * scale)}x{round(height * scale)}",
-            "scale", f"{scale:g}")
-        self.disconnect()  # wayvnc's frame buffer has a new size
         return bool(poll(lambda: abs(self.scale() - scale) < 1e-6, 5, 0.1))
 
-    # input, through wayvnc
-
-    def connection(self):
-        if self.rfb is None:
-            self.rfb = Rfb(os.environ["HARNESS_VNC_SOCKET"])
-        return self.rfb
-
-    def disconnect(self):
-        if self.rfb:
-            self.rfb.close()
-            self.rfb = None
+    # input
 
     def click_screen(self, x, y):
-        rfb, screen = self.connection(), self.client_rect("root")
-        # RFB's points are the output's pixels, the windows' are sway's.
-        px, py = round((x - screen[0]) * rfb.width / screen[2]), round((y - screen[1]) * rfb.height / screen[3])
-        rfb.pointer(px, py)
+        c = self.compositor
+        c.pointer(x, y)
         time.sleep(0.05)
-        rfb.pointer(px, py, 1)
+        c.pointer(x, y, 1)
         time.sleep(0.05)
-        rfb.pointer(px, py)
+        c.pointer(x, y)
         time.sleep(0.1)
 
     def press(self, keysyms, delay):
-        rfb = self.connection()
         for k in keysyms:
-            rfb.key(k, True)
+            self.compositor.key(k, True)
         for k in reversed(keysyms):
-            rfb.key(k, False)
+            self.compositor.key(k, False)
         time.sleep(delay / 1000)
 
     def keys(self, *names, delay=40):
@@ -499,23 +748,19 @@ class Wayland:
         for ch in text:
             self.press(([KEYSYMS["shift"]] if ch in SHIFTED else []) + [ord(ch)], delay)
 
-    # screenshots, by grim
+    # screenshots
 
-    def grim(self, window, native, *out):
-        """grim's arguments for the window ("root": the output), at the
-        output's own pixels when native, else at one pixel a point."""
-        where = []
-        if window != "root":
-            x, y, w, h = self.client_rect(window) or (0, 0, 0, 0)
-            where = ["-g", f"{x},{y} {w}x{h}"]
-        return ["grim", *where, *([] if native else ["-s", "1"]), *out]
+    def rect_of(self, window):
+        return None if window == "root" else (self.client_rect(window) or (0, 0, 0, 0))
 
     def screenshot(self, window="root", native=False):
-        return ppm_picture(subprocess.run(self.grim(window, native, "-t", "ppm", "-"), capture_output=True,
-                                          timeout=30).stdout)
+        """The window's client area (the whole screen by default) as
+        (width, height, RGB bytes), at the output's own pixels when
+        native, else at one pixel a point."""
+        return self.compositor.screenshot(self.rect_of(window), native)
 
     def save_screenshot(self, path, window="root"):
-        return saved(path, self.grim(window, True, path))
+        return self.compositor.save_screenshot(path, self.rect_of(window))
 
 
 # The desktop harness.sh started: Wayland when it named a Wayland display
@@ -731,6 +976,8 @@ class Controls:
 # --- run as a program -------------------------------------------------------------
 
 def main():
+    if sys.argv[1:] == ["ready"]:  # harness.sh: whether the compositor answers
+        return 0 if getattr(desktop.compositor, "ready", lambda: True)() else 1
     args = arguments("command", extra=[("what", dict(choices=["screenshot"])), ("png", {}),
                                        ("--timeout", dict(type=float, default=20))])
     with Program(args.command) as program:

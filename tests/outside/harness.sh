@@ -3,8 +3,10 @@
 #   - a work folder, removed at exit unless the driver keeps it;
 #   - an X server of its own on a free display, the openbox window manager,
 #     a home, runtime and config folder of the session's own;
-#   - or, in place of X, a Wayland compositor of its own (sway, headless),
-#     with wayvnc for the pointer and keyboard it otherwise would not have;
+#   - or, in place of X, a Wayland compositor of its own, headless: sway,
+#     with wayvnc for the pointer and keyboard it otherwise would not have,
+#     or GNOME Shell (mutter), which harness.py drives through its own
+#     D-Bus interfaces;
 #   - the accessibility bus, for a command that reads controls through AT-SPI;
 #   - everything started here stopped at exit, after the driver's own
 #     clean-up (harness_on_exit);
@@ -20,6 +22,9 @@ harness_support="$root/tests/outside"
 harness_python=/usr/bin/python3
 harness_work="" harness_keep_work=0
 harness_pids=() harness_exit_hooks=() harness_folders=()
+# Services the session bus of harness_with_accessibility_bus starts, each a
+# command whose last word is the bus name it owns once up.
+harness_bus_services=()
 
 # harness_need <tool...>: skips naming the first tool missing: a command on
 # PATH, an absolute path to a program, "pyatspi", or "qt-wayland" (Qt's
@@ -153,6 +158,7 @@ output HEADLESS-1 mode 1280x1024 position 0 0 scale 1
 default_border none
 default_floating_border none
 focus_follows_mouse no
+bindsym Mod1+F4 kill
 for_window [app_id=".*"] floating enable
 exec wayvnc --unix-socket "$dir/runtime/vnc"
 CONFIG
@@ -185,11 +191,84 @@ CONFIG
     skip "sway could not set up its output at 1280x1024 (no /dev/shm?): $(grep -m 1 ERROR "$harness_work/sway.log")"
 }
 
-# harness_wayland_desktop: the compositor and a private home, with Qt told
-# to use its Wayland platform (harness_private_home clears any platform).
+# harness_start_gnome: GNOME Shell as mutter's headless display server, on
+# a virtual monitor of 2560 x 2048 (mutter offers scale 2 only where 800 x
+# 600 points are left, and changes no virtual monitor's mode), without XWayland, in unsafe mode, so
+# that harness.py may reach its Eval and Screenshot interfaces (on the bus
+# in HARNESS_SHELL_BUS): windows, input and pictures all come through them.
+# It gets a session bus and a system bus of its own; without logind on that
+# system bus it must not see a /run/systemd/seats (a tree's packages leave
+# one), or it stops at start-up asking for org.freedesktop.login1, so under
+# root it runs in a mount namespace with an empty /run/systemd. Exports
+# WAYLAND_DISPLAY (an absolute path), HARNESS_COMPOSITOR=gnome and
+# HARNESS_SHELL_BUS, and clears DISPLAY.
+harness_start_gnome() {
+  local dir hide=() _
+  harness_need_stage gnome
+  dir="$(mktemp -d -t talvane-gnome.XXXXXX)"
+  harness_folders+=("$dir")
+  mkdir -m 700 "$dir/runtime"
+  cat >"$dir/system.conf" <<CONFIG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$dir/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONFIG
+  dbus-daemon --config-file="$dir/system.conf" --nofork --nopidfile >"$harness_work/system-bus.log" 2>&1 &
+  harness_pids+=($!)
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/runtime/bus" \
+    >"$harness_work/shell-bus.log" 2>&1 &
+  harness_pids+=($!)
+  for _ in $(seq 50); do
+    [ -S "$dir/system-bus" ] && [ -S "$dir/runtime/bus" ] && break
+    sleep 0.1
+  done
+  [ -S "$dir/system-bus" ] && [ -S "$dir/runtime/bus" ] ||
+    die "the buses for GNOME Shell did not start: $(tail -n 1 "$harness_work/system-bus.log" "$harness_work/shell-bus.log")"
+  if [ -e /run/systemd/seats ]; then
+    [ "$(id -u)" -eq 0 ] || skip "GNOME Shell would look for logind (/run/systemd/seats is there); hiding it needs root"
+    hide=(unshare --mount --propagation unchanged -- sh -c 'mount -t tmpfs none /run/systemd && exec "$@"' sh)
+  fi
+  HARNESS_SHELL_BUS="unix:path=$dir/runtime/bus"
+  "${hide[@]}" env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" LANG=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS="$HARNESS_SHELL_BUS" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system-bus" \
+    GSETTINGS_BACKEND=memory XDG_SESSION_TYPE=wayland \
+    gnome-shell --headless --unsafe-mode --virtual-monitor 2560x2048 --wayland --no-x11 \
+    --wayland-display talvane-wayland >"$harness_work/gnome-shell.log" 2>&1 &
+  harness_pids+=($!)
+  export HARNESS_SHELL_BUS HARNESS_COMPOSITOR=gnome WAYLAND_DISPLAY="$dir/runtime/talvane-wayland"
+  unset DISPLAY XAUTHORITY
+  # Up once its Eval answers, which is what harness.py drives it through.
+  for _ in $(seq 150); do
+    [ -S "$WAYLAND_DISPLAY" ] && "$harness_python" "$harness_support/harness.py" ready 2>/dev/null && return 0
+    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+    sleep 0.2
+  done
+  # Installed but not starting is a fault, not a missing tool.
+  die "GNOME Shell did not start: $(grep -v -e '^$' "$harness_work/gnome-shell.log" | tail -n 3 | tr '\n' ' ')"
+}
+
+# harness_wayland_desktop [sway|gnome]: that compositor (sway by default)
+# and a private home, with Qt told to use its Wayland platform
+# (harness_private_home clears any platform). Under GNOME the program is
+# told it is in GNOME's session, as there, and the session bus gets the
+# settings portal, from which Qt's GNOME title bar takes its buttons.
 harness_wayland_desktop() {
-  harness_start_wayland
-  harness_private_home
+  case "${1:-sway}" in
+    sway) harness_start_wayland; harness_private_home ;;
+    gnome)
+      harness_start_gnome
+      harness_private_home
+      export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
+      harness_bus_services+=("$harness_python $harness_support/portal_settings.py org.freedesktop.portal.Desktop") ;;
+    *) die "no compositor named ${1}" ;;
+  esac
   export QT_QPA_PLATFORM=wayland
 }
 
@@ -208,12 +287,25 @@ harness_copy_data() {
 harness_with_accessibility_bus() {
   harness_need dbus-run-session /usr/libexec/at-spi-bus-launcher
   local log="$harness_work/dbus.log" status=0 tool
+  local HARNESS_BUS_SERVICES
+  HARNESS_BUS_SERVICES="$(printf '%s\n' "${harness_bus_services[@]}")"
+  export HARNESS_BUS_SERVICES
   dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    launcher=$!
+    started=($!)
+    while IFS= read -r service; do
+      [ -n "$service" ] || continue
+      $service &
+      started+=($!)
+      for _ in $(seq 50); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+          org.freedesktop.DBus.NameHasOwner "string:${service##* }" 2>/dev/null | grep -q true && break
+        sleep 0.1
+      done
+    done <<<"$HARNESS_BUS_SERVICES"
     "$@" 2>&3
     rc=$?
-    kill $launcher 2>/dev/null
+    kill "${started[@]}" 2>/dev/null
     exit $rc
   ' _ "$@" 3>&2 2>"$log" || status=$?
   [ "$status" != 0 ] || return 0
