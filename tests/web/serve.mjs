@@ -4,6 +4,7 @@
 //   const server = await start('build-web/site', {overrides: {'/data/Towns.Txt': Buffer.from('...')}});
 //   ... server.url ...
 //   await server.close();
+// server.requests lists what it answered, in order: {path, status, bytes}.
 // and scripts/run.sh --web runs it:
 //   node tests/web/serve.mjs <folder> [port]     (port 0 or none: a free one)
 // Every answer says no-store, so that a page reloaded after a rebuild, or
@@ -51,8 +52,10 @@ function fileFor(root, pathname) {
 
 export async function start(folder, { port = 0, overrides = {} } = {}) {
   const root = resolve(folder);
+  const requests = [];
   const server = createServer(async (request, response) => {
     const send = (status, body, type) => {
+      requests.push({ path: new URL(request.url, 'http://127.0.0.1').pathname, status, bytes: body.length });
       response.writeHead(status, {
         'Content-Type': type,
         'Content-Length': body.length,
@@ -92,6 +95,7 @@ export async function start(folder, { port = 0, overrides = {} } = {}) {
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
     url,
+    requests,
     close: () =>
       new Promise((done) => {
         server.closeAllConnections?.();

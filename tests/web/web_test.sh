@@ -7,6 +7,8 @@
 #   page.test.mjs    the page in headless Chromium, with real mouse and keys
 #   digits.test.mjs  the page's texts against the desktop core's
 #                    (build/tools/route_texts) on worked and random routes
+#   offline.test.mjs the page kept by its service worker, offline, sending
+#                    nothing elsewhere, installable, replaced by a new build
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
 # cannot be had here.
@@ -77,11 +79,12 @@ else
   exit 1
 fi
 
-for file in core page digits; do
+for file in core page digits offline; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
     digits) what="the page shows the desktop core's digits" ;;
+    offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
   esac
   if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
     ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
