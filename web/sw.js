@@ -28,10 +28,23 @@ async function fetchChecked(name, digest) {
   return response;
 }
 
+// A file the previous version has already, byte for byte, is taken from its
+// cache: a new build that changes a place file does not fetch the map again.
+async function keptOrFetched(name, digest, oldCaches) {
+  for (const old of oldCaches) {
+    const response = await old.match(name);
+    if (response && hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer())) === digest)
+      return response;
+  }
+  return fetchChecked(name, digest);
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    const oldNames = (await caches.keys()).filter((name) => name.startsWith(prefix) && name !== cacheName);
+    const oldCaches = await Promise.all(oldNames.map((name) => caches.open(name)));
     const responses = await Promise.all(Object.entries(files).map(async ([name, digest]) =>
-      [name, await fetchChecked(name, digest)]));
+      [name, await keptOrFetched(name, digest, oldCaches)]));
     const cache = await caches.open(cacheName);
     await Promise.all(responses.map(([name, response]) => cache.put(name, response)));
   })());

@@ -323,7 +323,8 @@ describe('the page kept for use offline', { skip }, () => {
       assert.ok((await options(next, 'AirfieldListBox')).includes('Florennez'), "B's place file");
       assert.deepEqual(await cacheNames(next), [versionA.replace(/[^ ]+$/, b.version)], "B's cache alone");
       await next.close();
-      assert.ok(whole.requests.length > 0);
+      assert.deepEqual([...new Set(whole.requests.map((r) => r.path))].sort(),
+        ['/data/Airfields.txt', '/index.html', '/sw.js'], 'what B fetched: its worker and the files it changed');
     } finally {
       await context.close();
     }
