@@ -53,9 +53,14 @@ cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
 cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
-# The installed app's icons, as the manifest names them.
+# The installed app's icons, as the manifest names them, losslessly packed
+# tighter: Chromium fetches one on every first visit, to see that the page
+# can be installed.
 mkdir -p "$site/icons"
-for size in 48 192 512; do cp "$root/assets/icons/talvane-$size.png" "$site/icons/"; done
+for size in 48 192 512; do
+  optipng -quiet -o7 -strip all "$root/assets/icons/talvane-$size.png" -out "$site/icons/talvane-$size.png" ||
+    die "optipng could not pack talvane-$size.png"
+done
 # The pictures as lossless WebP, every pixel kept, in about half the bytes
 # of the PNGs (the compass faces are the larger part of a first visit).
 webp() { cwebp -quiet -lossless -z 9 -metadata none "$1" -o "$2" || die "cwebp could not convert $1"; }
