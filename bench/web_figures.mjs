@@ -121,7 +121,8 @@ try {
       await new Promise((resolve) => setTimeout(resolve, 100));
     const secondVisit = served().slice(secondMark);
     console.log(`second visit: ${kb(bytes(secondVisit).gzip)} gzipped, ${secondVisit.length} requests` +
-      ` (${[...new Set(secondVisit)].join(', ') || 'none'})`);
+      ` (${[...new Set(secondVisit)].join(', ') || 'none'})` +
+      ` -- target the check for a new version alone: ${verdict(secondVisit.every((p) => p === '/sw.js'))}`);
     const fromWorker = [];
     for (let i = 0; i < loads; i++) {
       await second.goto(server.url, { waitUntil: 'load' });
