@@ -1,7 +1,9 @@
 // The page's figures, printed for scripts/web-figures.sh: what a first visit
-// transfers (each file gzipped at level 9, as a server would send it), how
-// long a load takes to fill the lists, and how long Compute takes in the
-// page. Figures, not tests: nothing here passes or fails.
+// transfers (each file gzipped at level 9, as a server would send it), what
+// the service worker copies after it and what a second visit transfers, how
+// long a load takes to fill the lists, from the network and from the
+// service worker, and how long Compute takes in the page. Figures, not
+// tests: nothing here passes or fails.
 //   node bench/web_figures.mjs <site folder> <chromium>
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -46,6 +48,9 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
   await page.setCacheEnabled(false);
+  // These loads are first visits each: the service worker the page
+  // registers answers none of them.
+  await page.setBypassServiceWorker(true);
 
   // The files a first visit asks for, before and after the map is opened.
   const asked = [];
@@ -72,6 +77,7 @@ try {
   const dense = await browser.newPage();
   await dense.setViewport({ width: 1280, height: 900, deviceScaleFactor: 2 });
   await dense.setCacheEnabled(false);
+  await dense.setBypassServiceWorker(true);
   const askedDense = [];
   dense.on('request', (r) => askedDense.push(new URL(r.url()).pathname));
   await dense.goto(server.url, { waitUntil: 'networkidle0' });
@@ -89,6 +95,44 @@ try {
   console.log(`navigation to the lists filled: median ${median(times).toFixed(1)} ms of ${loads} loads ` +
     `(least ${Math.min(...times).toFixed(1)}, most ${Math.max(...times).toFixed(1)})` +
     ` -- target within ${targetReadyMs} ms: ${verdict(median(times) <= targetReadyMs)}`);
+
+  // With the service worker: a visit in a fresh context, told by what the
+  // server answered, until the worker has the site and controls the page;
+  // then the second visit's requests, and loads answered by the worker.
+  const context = await browser.createBrowserContext();
+  try {
+    const served = () => server.requests.map((r) => r.path);
+    const mark = served().length;
+    const visit = await context.newPage();
+    await visit.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    await visit.goto(server.url, { waitUntil: 'load' });
+    await visit.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    const firstVisit = served().slice(mark);
+    const all = bytes(firstVisit);
+    console.log(`first visit with the service worker's copy of the site (after the page is up): ${kb(all.gzip)} gzipped, ` +
+      `${firstVisit.length} requests, from a server that lets nothing be cached`);
+    await visit.close();
+    const secondMark = served().length;
+    const second = await context.newPage();
+    await second.goto(server.url, { waitUntil: 'load' });
+    await second.waitForFunction(() => document.body.dataset.state === 'ready');
+    // The browser checks for a new version some time after the load.
+    for (let waited = 0; waited < 10000 && !served().slice(secondMark).includes('/sw.js'); waited += 100)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    const secondVisit = served().slice(secondMark);
+    console.log(`second visit: ${kb(bytes(secondVisit).gzip)} gzipped, ${secondVisit.length} requests` +
+      ` (${[...new Set(secondVisit)].join(', ') || 'none'})` +
+      ` -- target the check for a new version alone: ${verdict(secondVisit.every((p) => p === '/sw.js'))}`);
+    const fromWorker = [];
+    for (let i = 0; i < loads; i++) {
+      await second.goto(server.url, { waitUntil: 'load' });
+      await second.waitForFunction(() => document.body.dataset.state === 'ready');
+      fromWorker.push(await second.evaluate(() => performance.getEntriesByName('talvane-ready')[0].startTime));
+    }
+    console.log(`navigation to the lists filled, from the service worker: median ${median(fromWorker).toFixed(1)} ms of ${loads} loads`);
+  } finally {
+    await context.close();
+  }
 
   // Compute with a heading each time: two picks make the route ready, then
   // the button's own click handler runs, as a press does.

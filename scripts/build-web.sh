@@ -47,11 +47,20 @@ cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.
 # The site, made afresh: nothing of an earlier build lingers in it.
 rm -rf "$site"
 mkdir -p "$site/data"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$site/"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$root/web/offline.js" \
+  "$root/web/manifest.webmanifest" "$site/"
 cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
 cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
+# The installed app's icons, as the manifest names them, losslessly packed
+# tighter: Chromium fetches one on every first visit, to see that the page
+# can be installed.
+mkdir -p "$site/icons"
+for size in 48 192 512; do
+  optipng -quiet -o7 -strip all "$root/assets/icons/talvane-$size.png" -out "$site/icons/talvane-$size.png" ||
+    die "optipng could not pack talvane-$size.png"
+done
 # The pictures as lossless WebP, every pixel kept, in about half the bytes
 # of the PNGs (the compass faces are the larger part of a first visit).
 webp() { cwebp -quiet -lossless -z 9 -metadata none "$1" -o "$2" || die "cwebp could not convert $1"; }
@@ -75,4 +84,9 @@ PY
 cp "$root/assets/fonts/LICENSE" "$site/licenses/TalvaneSans-OFL.txt"
 cp /usr/share/common-licenses/LGPL-3 "$site/licenses/GMP-MPFR-LGPL-3.0.txt"
 cp /usr/share/common-licenses/GPL-3 "$site/licenses/GPL-3.0.txt"
-say "page built in $site"
+# Last, once every other file is in place: the service worker, stamped
+# with a hash of them all, so that any change is a new version for browsers
+# that keep the page for offline use.
+version="$(python3 "$root/scripts/lib/stamp_service_worker.py" "$site" "$root/web/sw.js")" ||
+  die "could not write the service worker"
+say "page built in $site (version $version)"

@@ -5,7 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen make_icon <output dir>
 //
-//   talvane-<N>.png  for N in 16 22 24 32 48 64 128 256 512
+//   talvane-<N>.png  for N in 16 22 24 32 48 64 128 192 256 512
 //   talvane.svg
 //
 // The drawing is built once as a list of filled outlines in a 512 × 512
@@ -265,7 +265,7 @@ int main(int argc, char** argv)
 
     const std::vector<Shape> large = buildIcon(kLarge);
     const std::vector<Shape> small = buildIcon(kSmall);
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 192, 256, 512}) {
         const QString path = out.filePath(QStringLiteral("talvane-%1.png").arg(size));
         if (!renderPng(size < 32 ? small : large, size).save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -5,6 +5,7 @@ import { gzipSync } from 'node:zlib';
 //   const server = await start('build-web/site', {overrides: {'/data/Towns.Txt': Buffer.from('...')}});
 //   ... server.url ...
 //   await server.close();
+// server.requests lists what it answered, in order: {path, status, bytes}.
 // and scripts/run.sh --web runs it:
 //   node tests/web/serve.mjs <folder> [port]     (port 0 or none: a free one)
 // Every answer says no-store, so that a page reloaded after a rebuild, or
@@ -55,10 +56,12 @@ function fileFor(root, pathname) {
 
 export async function start(folder, { port = 0, overrides = {} } = {}) {
   const root = resolve(folder);
+  const requests = [];
   const server = createServer(async (request, response) => {
     // Compressed where the browser takes it, as any web host compresses:
     // what the page transfers, and how soon it draws, are measured so.
     const send = (status, body, type) => {
+      requests.push({ path: new URL(request.url, 'http://127.0.0.1').pathname, status, bytes: body.length });
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store', Vary: 'Accept-Encoding' };
       if (compressible(type) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
         body = gzipSync(body);
@@ -100,6 +103,7 @@ export async function start(folder, { port = 0, overrides = {} } = {}) {
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
     url,
+    requests,
     close: () =>
       new Promise((done) => {
         server.closeAllConnections?.();

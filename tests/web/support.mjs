@@ -117,11 +117,17 @@ export async function launch({ lang = 'en-US' } = {}) {
 }
 
 // A page opened on url and waited for until start-up is done. Errors the
-// page throws are kept in page.errors, for a check to show.
+// page throws, and whatever its Content-Security-Policy refuses, are kept in
+// page.errors, for a check to show. browser: a browser or a browser context.
 export async function openPage(browser, url, { lang } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.exposeFunction('talvaneRefused', (what) => page.errors.push(what));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.talvaneRefused(`the Content-Security-Policy refused ${e.blockedURI} (${e.effectiveDirective})`));
+  });
   if (lang) await page.setExtraHTTPHeaders({ 'Accept-Language': lang });
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.body?.dataset.state === 'ready', { timeout: 30000 });

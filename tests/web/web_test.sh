@@ -14,6 +14,8 @@
 #                    and best practices 100; its line gives the scores, the
 #                    performance score too, which as a speed figure is held
 #                    to its target (95) by scripts/web-figures.sh, not here
+#   offline.test.mjs the page kept by its service worker, offline, sending
+#                    nothing elsewhere, installable, replaced by a new build
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
 # cannot be had here: for all of the stage, or for Lighthouse alone (a Node
@@ -94,13 +96,14 @@ else
   exit 1
 fi
 
-for file in core page digits beside audit; do
+for file in core page digits beside audit offline; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
     digits) what="the page shows the desktop core's digits" ;;
     beside) what="the page beside the simulator: own files, keyboard, tablet and phone, three colour schemes" ;;
     audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
+    offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
   esac
   if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
     ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
