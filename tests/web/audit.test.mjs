@@ -25,7 +25,9 @@ async function violations(page) {
   const found = [];
   for (const [where, viewport] of widths) {
     await page.setViewport(viewport);
-    if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axe });
+    // Evaluated through the DevTools protocol, which the page's policy, rightly
+    // refusing inline scripts, does not govern.
+    if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axe);
     const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
     for (const rule of result.violations) {
       for (const node of rule.nodes) {

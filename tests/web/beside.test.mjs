@@ -191,6 +191,10 @@ describe('the page beside the simulator', { skip }, () => {
     ['contrast', [{ name: 'forced-colors', value: 'active' }]],
   ]) {
     test(`in the ${scheme} scheme every text reads at 4.5:1 or more`, async () => {
+      // Screenshots are read in a blank page: the site's own policy refuses
+      // data: addresses. The page shot is brought to the front, where
+      // Chromium draws it.
+      const decoder = await browser.newPage();
       const page = await browser.newPage();
       await page.setViewport({ width: 1280, height: 1000 });
       // Through the DevTools protocol: puppeteer's own call knows no forced colours.
@@ -203,6 +207,7 @@ describe('the page beside the simulator', { skip }, () => {
       await page.select('#CityListBox', 'Koln');
       await page.click('#ComputeButton');
       const poor = [];
+      await page.bringToFront();
       const ids = ['Label1', 'Label2', 'Label4', 'Label6', 'Label11', 'Label13', 'Label15', 'HeadingLabel',
         'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'Button1', 'AirfieldListBox'];
       for (const id of ids) {
@@ -211,7 +216,7 @@ describe('the page beside the simulator', { skip }, () => {
         const inset = Math.min(3, box.width / 4, box.height / 4);
         const shot = await page.screenshot({ encoding: 'base64', clip: {
           x: box.x + inset, y: box.y + inset, width: box.width - 2 * inset, height: box.height - 2 * inset } });
-        const ratio = await page.evaluate(async (png) => {
+        const ratio = await decoder.evaluate(async (png) => {
           const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
           const canvas = new OffscreenCanvas(picture.width, picture.height);
           const g = canvas.getContext('2d');
@@ -237,6 +242,7 @@ describe('the page beside the simulator', { skip }, () => {
         }, shot);
         if (ratio < 4.5) poor.push(`${id} ${ratio.toFixed(2)}:1`);
       }
+      await decoder.close();
       assert.deepEqual(poor, [], `texts under 4.5:1 in the ${scheme} scheme`);
       await page.close();
     });

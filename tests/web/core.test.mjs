@@ -280,6 +280,7 @@ describe("the fuzzers' place files, read by the page's core", { skip }, () => {
       }
     });
   }
+});
 
 // A player's ColorMap.bmp, read by the desktop's reader compiled into the
 // core: the desktop's pixels, and the desktop's box for every damaged one.

@@ -105,7 +105,8 @@ for file in core page digits beside audit offline; do
     audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
     offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
   esac
-  if (cd "$here" && node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
+  # A hung browser ends in a failure, not in a stage that never ends.
+  if (cd "$here" && timeout 600 node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
     ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
     held "$what ($file.test.mjs)"
   else
@@ -117,7 +118,7 @@ done
 # Lighthouse's scores are the line itself; what fell short follows a FAIL.
 export TALVANE_LIGHTHOUSE_REPORTS="${TALVANE_LIGHTHOUSE_REPORTS:-$root/build-web/lighthouse}"
 skipped=0
-(cd "$here" && node lighthouse.mjs "$site") >"$log/lighthouse.log" 2>&1
+(cd "$here" && timeout 600 node lighthouse.mjs "$site") >"$log/lighthouse.log" 2>&1
 status=$?
 scores="$(grep -E '^(mobile|desktop): ' "$log/lighthouse.log" | sed 's/ (Lighthouse.*//' | paste -sd ';' | sed 's/;/; /g')"
 what="Lighthouse finds accessibility 100 and best practices 100 (lighthouse.mjs)"
