@@ -106,8 +106,9 @@ for file in core page digits beside audit offline; do
     offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
   esac
   # A hung browser ends in a failure, not in a stage that never ends.
-  if (cd "$here" && timeout 600 node --test --test-reporter=spec "$file.test.mjs") >"$log/$file.log" 2>&1 &&
-    ! grep -q '^ℹ skipped [1-9]' "$log/$file.log"; then
+  # TAP, whose "# SKIP" marks a skipped suite as well as a skipped test.
+  if (cd "$here" && timeout 600 node --test --test-reporter=tap "$file.test.mjs") >"$log/$file.log" 2>&1 &&
+    ! grep -q '# SKIP' "$log/$file.log"; then
     held "$what ($file.test.mjs)"
   else
     cat "$log/$file.log"
