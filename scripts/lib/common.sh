@@ -221,11 +221,7 @@ plasma_theme_packages() {
 # The compositors besides sway that the wayland stage runs under, as
 # name:package:least version: GNOME Shell 48 (Debian 12's 43 has neither
 # the Eval nor the virtual input these checks drive it with as 48 has them).
-# GNOME Shell is not among them yet: under it the first click of a run is
-# still lost (the first list pick), and at scale 2 its stage's pixels are
-# not yet told from points; harness.sh and harness.py can start and drive
-# it (desktop_test.sh --wayland=gnome) for whoever takes that up.
-other_compositors=()
+other_compositors=(gnome:gnome-shell:48)
 # compositor_offered <name>: whether this release has that compositor new
 # enough; prints its version, or on stdout why not.
 compositor_offered() {

@@ -67,6 +67,17 @@ class Talvane:
 
     def wait_for_main(self, size=MAIN_CLIENT_SIZE):
         self.main = wait_for_main(self.pid, 20, lambda: not self.program.running(), size)
+        # Activated, as the launcher of a desktop session would have it (a
+        # compositor gives a window nobody activated no focus: GNOME Shell).
+        # Where the program draws the title bar, a first click goes there,
+        # as a user's first might: under mutter 48 the first click a new
+        # window gets is lost to it, focused or not, pointer over it or not.
+        if self.main and WAYLAND:
+            harness.activate(self.main)
+            rect = frame_rect(self.main)
+            if rect and harness.desktop.compositor.title_bar == "client":
+                click_screen(rect[0] + 60, rect[1] + 20)
+                time.sleep(0.3)
         self.window = MainWindow(self.main)
         return self.main
 

@@ -514,7 +514,10 @@ class GnomeShell:
             return None
 
     def ready(self):
-        return self.eval("1 + 1") == 2
+        """Whether the shell answers; its animations are turned off then,
+        so that a window is where mutter says from the moment it maps."""
+        return self.eval("new (imports.gi.Gio.Settings)({schema_id: 'org.gnome.desktop.interface'})"
+                         ".set_boolean('enable-animations', false)") is True
 
     def windows(self):
         found = self.eval("""global.get_window_actors().map(a => { const w = a.meta_window;
@@ -541,7 +544,11 @@ class GnomeShell:
         self.window_call(win, f"w.move_frame(true, {int(x)}, {int(y)})")
 
     def focus(self, win):
+        """The window activated, and waited for until mutter gives it the
+        focus: a window no one activated has none, and the keys sent to it
+        would go nowhere."""
         self.window_call(win, "w.activate(global.get_current_time())")
+        poll(lambda: self.eval("global.display.focus_window?.get_id() ?? null") == int(win), 3)
 
     raise_window = focus
 
@@ -607,8 +614,8 @@ class GnomeShell:
                   f"imports.gi.Clutter.KeyState.{'PRESSED' if down else 'RELEASED'})")
 
     def png(self, rect, path):
+        # It takes points, and scales them to the stage's pixels itself.
         if rect:
-            rect = [v * self.scale() for v in rect]
             done = self.call("/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot", "ScreenshotArea",
                              self.GLib.Variant("(iiiibs)", (*[int(v) for v in rect], False, path)), "(bs)", 30000)
         else:
