@@ -37,6 +37,20 @@ Read Failed(const std::string& message)
     return r;
 }
 
+// The pixels a picture shows, as 32-bit RGB rows, top row first.
+Read Shown(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    Read r;
+    r.width = image.width();
+    r.height = image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        r.shown.insert(r.shown.end(), row, row + image.width());
+    }
+    return r;
+}
+
 Read Shown(const BmpPixels& p)
 {
     Read r;
@@ -84,29 +98,13 @@ Read Qt(const std::string& path, const std::string& bytes)
     }
     if (!reader.read(&image))
         return Failed("Bitmap image is not valid");
-    image.convertTo(QImage::Format_RGB32);
-    Read r;
-    r.width = image.width();
-    r.height = image.height();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        r.shown.insert(r.shown.end(), row, row + image.width());
-    }
-    return r;
+    return Shown(image);
 }
 
 Read Desktop(const std::string& path)
 {
     try {
-        const QImage image = LoadBmpFile(path).convertToFormat(QImage::Format_RGB32);
-        Read r;
-        r.width = image.width();
-        r.height = image.height();
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-            r.shown.insert(r.shown.end(), row, row + image.width());
-        }
-        return r;
+        return Shown(LoadBmpFile(path));
     } catch (const BmpLoadError& e) {
         return Failed(e.what());
     }
