@@ -33,7 +33,7 @@ fuzz_seconds="${TALVANE_FUZZ_SECONDS:-20}"
 stages=(
   "ctest|every unit, window, slow and packaging test (build/)"
   "desktop|the real program on a desktop: Xvfb and openbox"
-  "wayland|the same checks natively on Wayland: sway, and GNOME Shell where the release has 48 or later, headless"
+  "wayland|the same checks natively on Wayland: sway, and GNOME Shell 48 and KWin 6 where the release has them, headless"
   "package|the Debian package built, linted, installed, started, purged"
   "debian-13|the ${debian_stages[*]} stages again inside Debian 13, in a tree made once and kept in ~/.cache/talvane, and this .deb installed, started and purged there (scripts/in-debian.sh)"
   "fuzz|each fuzzer for ${fuzz_seconds} s (scripts/fuzz.sh)"

@@ -199,6 +199,12 @@ stage_tools() {
     # it: GNOME Shell (mutter), headless.
     gnome) echo "gnome-shell=gnome-shell dbus-daemon=dbus-daemon dbus-send=dbus-bin unshare=util-linux" \
                 "qt-wayland=qt6-wayland $bus" ;;
+    # KWin, Plasma's compositor: headless on its virtual output, and drawn
+    # into an X window where the checks need its pictures.
+    kwin) echo "kwin_wayland=kwin-wayland kscreen-doctor=libkscreen-bin dbus-daemon=dbus-daemon" \
+               "pywayland-scanner=python3-pywayland pywayland=python3-pywayland pywayland=python3-cffi-backend" \
+               "$kwin_fake_input=plasma-wayland-protocols qt-wayland=qt6-wayland $bus" ;;
+    kwin-windowed) echo "$(stage_tools kwin) Xvfb=xvfb import=imagemagick" ;;
     package) echo "$desktop $bus" ;;
     windows) echo "$desktop xdotool=xdotool xclip=xclip unzip=unzip wine=wine wineserver=wine wineboot=wine" \
                   "x86_64-w64-mingw32-objdump=binutils-mingw-w64-x86-64" ;;
@@ -220,8 +226,12 @@ plasma_theme_packages() {
 }
 # The compositors besides sway that the wayland stage runs under, as
 # name:package:least version: GNOME Shell 48 (Debian 12's 43 has neither
-# the Eval nor the virtual input these checks drive it with as 48 has them).
-other_compositors=(gnome:gnome-shell:48)
+# the Eval nor the virtual input these checks drive it with as 48 has them)
+# and KWin 6 (Debian 12's 5.27 scripts windows by other names), on its
+# virtual output and then windowed, for the checks that measure pictures.
+other_compositors=(gnome:gnome-shell:48 kwin:kwin-wayland:4:6 kwin-windowed:kwin-wayland:4:6)
+# The protocol of KWin's fake input devices, which harness.py speaks.
+kwin_fake_input=/usr/share/plasma-wayland-protocols/fake-input.xml
 # compositor_offered <name>: whether this release has that compositor new
 # enough; prints its version, or on stdout why not.
 compositor_offered() {

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (WAYLAND, Controls, MainWindow, Program, accessibility_bus_up, arguments, boxes,  # noqa: E402
                      client_rect, click_screen, close_window, frame_rect, keys,
                      move_frame, new_window, on_top, poll, program_windows, raise_window, report, require,
-                     root_prop, run, save_screenshot, screenshot, skipped, title, viewable,
+                     root_prop, run, no_pictures, save_screenshot, screenshot, skipped, title, viewable,
                      wait_for_main, wm_state)
 from main_window_layout import BRIDGE_LIST, BUTTONS, LISTS, MAIN_CLIENT_SIZE, MAIN_TITLE, MAP_TITLE, map_pick  # noqa: E402
 from sample_data import (BRIDGE, BRIDGE_ROW, FIRST_AIRFIELD, ROUTE_CITY, ROUTE_CITY_ROW,  # noqa: E402
@@ -165,8 +165,10 @@ def open_map(t):
     t.map = new_window(t.pid, [t.main], 5)
     if not require(t.map, "Select From Map opens the map window", f"windows {t.shown()}"):
         return False
-    shown = poll(lambda: title(t.map) == MAP_TITLE and MAP_TITLE, 2) or title(t.map)
-    return report(shown == MAP_TITLE, f'the map window is titled "{MAP_TITLE}"', f"title {shown!r}")
+    want = harness.as_shown(MAP_TITLE)
+    shown = poll(lambda: title(t.map) == want and want, 2) or title(t.map)
+    return report(shown == want and t.controls.window(MAP_TITLE), f'the map window is titled "{MAP_TITLE}"',
+                  f"title {shown!r}" + (f", shown as {want!r}" if want != MAP_TITLE else ""))
 
 
 def check_map_window(t):
@@ -265,6 +267,9 @@ def check_native_windows(t):
 
 
 def check_scroll_bar_colour(t):
+    if no_pictures():
+        skipped("the map window's scroll bars are coloured, not plain grey", no_pictures())
+        return
     bars = [t.controls.extents(b, t.map) for b in t.controls.find_all(MAP_TITLE, "scroll bar")]
     shot = screenshot()
     if not require(len(bars) == 2 and shot, "the map window shows two scroll bars", f"{len(bars)} scroll bars"):
@@ -520,6 +525,9 @@ def check_text_at_scales(app_path, data_dir, shots):
     for scale in (1, 2, 1.5):
         what = f"at output scale {scale:g} the main window's text is drawn at the output's pixels, crisp"
         compositor = harness.desktop.compositor
+        if no_pictures():
+            skipped(what, no_pictures())
+            continue
         if not compositor.offers_scale(scale):
             skipped(what, f"{compositor.name} offers no scale {scale:g} for its monitor")
             continue
@@ -711,7 +719,9 @@ def check_colour_schemes(app_path, data_dir, shots):
 def main():
     args = arguments("app", "data", extra=[
         ("--shots", dict(help="a folder for screenshots: of the main window at each scale (Wayland), and under each "
-                                "colour scheme (X)"))])
+                                "colour scheme (X)")),
+        ("--pictures", dict(action="store_true", help="only the checks that measure screenshots, for a compositor "
+                                                      "whose other checks ran where it takes none"))])
 
     if not poll(accessibility_bus_up, 10, 0.2):
         return 77
@@ -726,6 +736,10 @@ def main():
             return 1
         if not require(poll(lambda: t.controls.window(MAIN_TITLE), 15), "the controls can be read through AT-SPI"):
             return 1
+        if args.pictures:
+            if open_map(t):
+                check_scroll_bar_colour(t)
+            return pictures_checked(t, args, started)
         check_enter_on_compute(t)
         check_accessible_picks(t)
         check_error_title(t)
@@ -749,7 +763,16 @@ def main():
     check_colour_schemes(args.app, args.data, args.shots)
     if WAYLAND:
         check_text_at_scales(args.app, args.data, args.shots)
+    return finished(started)
 
+
+def pictures_checked(t, args, started):
+    t.stop()
+    check_text_at_scales(args.app, args.data, args.shots)
+    return finished(started)
+
+
+def finished(started):
     print(f"desktop test on {harness.desktop.name}: {'failed' if harness.failures else 'passed'} in "
           f"{time.monotonic() - started:.0f} s", flush=True)
     return 1 if harness.failures else 0

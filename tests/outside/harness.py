@@ -6,8 +6,9 @@ the sample data's, known in sample_data.py.
 
 The desktop comes from harness.sh, and the same calls serve both kinds it
 starts: an X server with openbox (xprop, xwininfo, xdotool, import), or
-a Wayland compositor without X: sway (swaymsg, wayvnc over RFB, grim) or
-GNOME Shell (its Eval and Screenshot interfaces), chosen by the
+a Wayland compositor without X: sway (swaymsg, wayvnc over RFB, grim),
+GNOME Shell (its Eval and Screenshot interfaces) or KWin (its scripts,
+its fake input, kscreen-doctor, import), chosen by the
 environment: Wayland when WAYLAND_DISPLAY is set and DISPLAY is not, the
 compositor HARNESS_COMPOSITOR names. pyatspi is imported
 only by the AT-SPI helpers, so a driver that reads no controls does not
@@ -18,6 +19,7 @@ once the command's main window shows:
   harness.py screenshot <png> [--timeout S] -- <command...>
 """
 import argparse
+import atexit
 import ctypes
 import json
 import os
@@ -533,6 +535,9 @@ class GnomeShell:
             w["client"] = (x + left, y + top, width - left - right, height - top - bottom)
         return found
 
+    def close_button(self, frame):
+        return frame[0] + frame[2] - 24, frame[1] + 20
+
     def window_call(self, win, what):
         return self.eval(f"(() => {{ const w = global.get_window_actors().map(a => a.meta_window)"
                          f".find(w => w.get_id() === {int(win)}); if (!w) return false; {what}; return true; }})()")
@@ -640,8 +645,227 @@ class GnomeShell:
             os.remove(path)
         return self.png(rect, os.path.abspath(path))
 
+# Linux input event codes of a US keyboard, which KWin's fake keyboard
+# takes, for the keysyms the drivers send: each character and the key that
+# types it, Shift or not.
+EVDEV = {0xff0d: 28, 0xff09: 15, 0xffc1: 62, 0xff1b: 1, 0xff08: 14, 0xffff: 111, 0xff50: 102, 0xff51: 105,
+         0xff52: 103, 0xff53: 106, 0xff54: 108, 0xff57: 107, 0x20: 57, 0xffe3: 29, 0xffe1: 42, 0xffe9: 56,
+         0xffeb: 125}
+for _row, _first in (("1234567890-=", 2), ("qwertyuiop[]", 16), ("asdfghjkl;'`", 30), ("\\zxcvbnm,./", 43)):
+    for _i, _ch in enumerate(_row):
+        EVDEV[ord(_ch)] = _first + _i
+for _shifted, _plain in zip('!@#$%^&*()_+{}|:"<>?~', "1234567890-=[]\\;',./`"):
+    EVDEV[ord(_shifted)] = EVDEV[ord(_plain)]
+for _ch in "abcdefghijklmnopqrstuvwxyz":
+    EVDEV[ord(_ch.upper())] = EVDEV[ord(_ch)]
 
-COMPOSITORS = {"sway": Sway, "gnome": GnomeShell}
+
+class KWin:
+    """KWin, on its own session bus (HARNESS_KWIN_BUS): windows are its
+    windows' internal ids, read, moved, activated and closed by scripts
+    loaded through org.kde.kwin.Scripting, each printing its answer as
+    JSON, tagged, to KWin's log (HARNESS_KWIN_LOG), since a script returns
+    nothing over D-Bus. Input goes through its fake-input protocol
+    (pywayland, with the module harness.sh made in HARNESS_KWIN_PROTOCOLS);
+    the output's scale is set as Plasma's own settings do, by
+    kscreen-doctor. Pictures come only where KWin draws into an X window
+    (HARNESS_KWIN_X_DISPLAY): its virtual output keeps them in memory.
+    KWin draws the title bars, Breeze's: a border of 1 pixel, a title bar
+    of 35 above the client area, the close button 19 pixels in from the
+    right, 18 down. Its windows' titles are as it shows them, each run of
+    white space made one space. It runs without XWayland here, so every
+    window it has is a native one."""
+    name = "KWin"
+    title_bar = "compositor"
+
+    @staticmethod
+    def as_shown(text):
+        return " ".join(text.split())
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["HARNESS_KWIN_BUS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.log = open(os.environ["HARNESS_KWIN_LOG"], "rb")
+        self.log.seek(0, os.SEEK_END)
+        self.folder = os.path.dirname(os.environ["HARNESS_KWIN_PROTOCOLS"])
+        self.x_display = os.environ.get("HARNESS_KWIN_X_DISPLAY")
+        self.scripts = 0
+        self.input = None
+        self.held = 0
+
+    def call(self, path, interface, method, args, reply):
+        try:
+            return self.bus.call_sync("org.kde.KWin", path, interface, method, args,
+                                      self.GLib.VariantType(reply) if reply else None, self.Gio.DBusCallFlags.NONE,
+                                      10000, None).unpack()
+        except self.GLib.Error as e:
+            return e
+
+    def script(self, body):
+        """The value a script's body returns, as its JSON came back; None
+        when it failed or came not within 5 seconds."""
+        self.scripts += 1
+        tag = f"talvane-{os.getpid()}-{self.scripts}"
+        path = os.path.join(self.folder, f"{tag}.js")
+        with open(path, "w") as f:
+            f.write(f"print('{tag} ' + JSON.stringify((() => {{ {body} }})() ?? null));\n")
+        try:
+            loaded = self.call("/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                               self.GLib.Variant("(ss)", (path, tag)), "(i)")
+            if isinstance(loaded, Exception) or loaded[0] < 0:
+                return None
+            self.call(f"/Scripting/Script{loaded[0]}", "org.kde.kwin.Script", "run", None, None)
+            mark, pending, deadline = f"js: {tag} ".encode(), b"", time.monotonic() + 5
+            while time.monotonic() < deadline:
+                pending += self.log.read()
+                *lines, pending = pending.split(b"\n")
+                for line in lines:
+                    if mark in line:
+                        try:
+                            return json.loads(line.split(mark, 1)[1])
+                        except ValueError:
+                            return None
+                time.sleep(0.01)
+            return None
+        finally:
+            self.call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", self.GLib.Variant("(s)", (tag,)), "(b)")
+            os.remove(path)
+
+    def ready(self):
+        return self.script("return workspace.screens.length") is not None
+
+    def windows(self):
+        found = self.script("""return workspace.stackingOrder.filter(w => w.managed && w.pid > 0).map(w => {
+            const f = w.frameGeometry, c = w.clientGeometry; return {id: w.internalId.toString(), name: w.caption,
+            pid: w.pid, app_id: w.desktopFileName || w.resourceClass, shell: 'xdg_shell',
+            visible: !w.minimized && !w.hidden, frame: [f.x, f.y, f.width, f.height],
+            client: [c.x, c.y, c.width, c.height]}; })""") or []
+        for w in found:
+            w["frame"], w["client"] = (tuple(round(v) for v in w[k]) for k in ("frame", "client"))
+        return found
+
+    def window_call(self, win, what):
+        return self.script(f"const w = workspace.stackingOrder.find(w => w.internalId.toString() === {json.dumps(win)});"
+                           f" if (!w) return false; {what}; return true;")
+
+    def close(self, win):
+        return bool(self.window_call(win, "w.closeWindow()"))
+
+    def move(self, win, x, y):
+        self.window_call(win, f"w.frameGeometry = {{x: {int(x)}, y: {int(y)}, width: w.frameGeometry.width, "
+                              f"height: w.frameGeometry.height}}")
+
+    def focus(self, win):
+        self.window_call(win, "workspace.activeWindow = w")
+        poll(lambda: self.script("return workspace.activeWindow?.internalId.toString() ?? null") == win, 3)
+
+    raise_window = focus
+
+    def output(self):
+        return self.script("const o = workspace.screens[0]; return o && {x: o.geometry.x, y: o.geometry.y, "
+                           "width: o.geometry.width, height: o.geometry.height, scale: o.devicePixelRatio, "
+                           "name: o.name}") or {}
+
+    def screen(self):
+        o = self.output()
+        return (o["x"], o["y"], o["width"], o["height"]) if o else None
+
+    def scale(self):
+        return float(self.output().get("scale", 1.0))
+
+    def offers_scale(self, _scale):
+        return True
+
+    def set_scale(self, scale):
+        """The output at scale; its mode stays, so the desktop grows
+        smaller (harness.sh makes it large enough for scale 2)."""
+        name = self.output().get("name")
+        return bool(name) and subprocess.run(["kscreen-doctor", f"output.{name}.scale.{scale:g}"],
+                                             capture_output=True, timeout=20).returncode == 0
+
+    def close_button(self, frame):
+        return frame[0] + frame[2] - 19, frame[1] + 18
+
+    def devices(self):
+        """The fake input devices, bound once: KWin makes them for the
+        client that binds its fake input and authenticates."""
+        if self.input is None:
+            sys.path.insert(0, os.environ["HARNESS_KWIN_PROTOCOLS"])
+            from pywayland.client import Display
+            from fake_input import OrgKdeKwinFakeInput
+            display = Display(os.environ["WAYLAND_DISPLAY"])
+            display.connect()
+            registry = display.get_registry()
+            offered = {}
+
+            def announced(_registry, name, interface, version):
+                offered[interface] = (name, version)
+            registry.dispatcher["global"] = announced
+            display.roundtrip()
+            name, version = offered["org_kde_kwin_fake_input"]
+            fake = registry.bind(name, OrgKdeKwinFakeInput, min(version, 4))
+            fake.authenticate("Talvane's checks", "they drive Talvane as a user would")
+            display.roundtrip()
+            self.input = (display, registry, fake)
+            # Left to the collector at exit, pywayland's proxies outlive the
+            # connection and take the interpreter down with them.
+            atexit.register(self.disconnect)
+        return self.input[0], self.input[2]
+
+    def disconnect(self):
+        if self.input:
+            display, _, fake = self.input
+            fake.destroy()
+            display.disconnect()
+            self.input = None
+
+    def sent(self, display):
+        # Each event waited for, as real input arrives: one at a time.
+        display.roundtrip()
+
+    def pointer(self, x, y, buttons=0):
+        display, fake = self.devices()
+        fake.pointer_motion_absolute(float(x), float(y))
+        if bool(buttons & 1) != bool(self.held & 1):
+            fake.button(0x110, 1 if buttons & 1 else 0)  # BTN_LEFT
+        self.held = buttons
+        self.sent(display)
+
+    def key(self, keysym, down):
+        display, fake = self.devices()
+        fake.keyboard_key(EVDEV[keysym], 1 if down else 0)
+        self.sent(display)
+
+    def picture(self, rect, native, *out):
+        """ImageMagick's import of the X screen KWin draws on, which is
+        the output at its own pixels; at one pixel a point, where not
+        native, it is scaled down."""
+        if not self.x_display:
+            return None
+        scale = self.scale()
+        crop = ["-crop", "{2}x{3}+{0}+{1}".format(*(round(v * scale) for v in rect))] if rect else []
+        size = [] if native or scale == 1 else ["-resize", f"{100 / scale:g}%"]
+        return subprocess.run(["import", "-display", self.x_display, "-window", "root", *crop, "+repage", *size,
+                               "-depth", "8", *out], capture_output=True, timeout=30)
+
+    def screenshot(self, rect, native):
+        done = self.picture(rect, native, "ppm:-")
+        return ppm_picture(done.stdout) if done and done.returncode == 0 else None
+
+    def save_screenshot(self, path, rect):
+        done = self.picture(rect, True, os.path.abspath(path))
+        return bool(done) and done.returncode == 0 and os.path.isfile(path)
+
+    @property
+    def no_pictures(self):
+        return None if self.x_display else ("its virtual output is drawn in memory, where nothing can take a picture "
+                                            "of it; measured under KWin windowed on an X display (kwin-windowed)")
+
+
+COMPOSITORS = {"sway": Sway, "gnome": GnomeShell, "kwin": KWin}
 
 
 class Wayland:
@@ -708,11 +932,9 @@ class Wayland:
 
     def close_button(self, win):
         """The screen point of the close button in a window's title bar, or
-        None where the compositor has no title bars drawn."""
-        if self.compositor.title_bar != "client":
-            return None
+        None where no one draws title bars."""
         frame = self.frame_rect(win)
-        return (frame[0] + frame[2] - 24, frame[1] + 20) if frame else None
+        return self.compositor.close_button(frame) if frame and self.compositor.title_bar else None
 
     # the output
 
@@ -781,6 +1003,16 @@ close_window, move_frame, activate, raise_window = (desktop.close_window, deskto
                                                     desktop.raise_window)
 click_screen, keys, type_text = desktop.click_screen, desktop.keys, desktop.type_text
 screenshot, save_screenshot = desktop.screenshot, desktop.save_screenshot
+
+
+def as_shown(text):
+    """A window's title as the desktop shows it, and harness reads it."""
+    return getattr(getattr(desktop, "compositor", None), "as_shown", str)(text)
+
+
+def no_pictures():
+    """Why this desktop gives no screenshots, or None where it does."""
+    return getattr(getattr(desktop, "compositor", None), "no_pictures", None)
 
 
 # --- windows, on either desktop ---------------------------------------------------

@@ -5,8 +5,9 @@
 #     a home, runtime and config folder of the session's own;
 #   - or, in place of X, a Wayland compositor of its own, headless: sway,
 #     with wayvnc for the pointer and keyboard it otherwise would not have,
-#     or GNOME Shell (mutter), which harness.py drives through its own
-#     D-Bus interfaces;
+#     GNOME Shell (mutter), which harness.py drives through its own D-Bus
+#     interfaces, or KWin, driven by its scripts and its fake-input
+#     protocol;
 #   - the accessibility bus, for a command that reads controls through AT-SPI;
 #   - everything started here stopped at exit, after the driver's own
 #     clean-up (harness_on_exit);
@@ -27,8 +28,8 @@ harness_pids=() harness_exit_hooks=() harness_folders=()
 harness_bus_services=()
 
 # harness_need <tool...>: skips naming the first tool missing: a command on
-# PATH, an absolute path to a program, "pyatspi", or "qt-wayland" (Qt's
-# Wayland platform plugin).
+# PATH, an absolute path to a program or to an XML file, "pyatspi",
+# "pywayland", or "qt-wayland" (Qt's Wayland platform plugin).
 harness_need() {
   local tool
   for tool in "$@"; do
@@ -38,6 +39,10 @@ harness_need() {
       qt-wayland)
         compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
           skip "Qt's Wayland platform plugin is not installed (qt6-wayland)" ;;
+      pywayland)
+        "$harness_python" -c 'import pywayland.client' 2>/dev/null ||
+          skip "pywayland cannot be imported by $harness_python (python3-pywayland, python3-cffi-backend)" ;;
+      /*.xml) [ -f "$tool" ] || skip "$tool is not installed" ;;
       /*) [ -x "$tool" ] || skip "$tool is not installed" ;;
       *) command -v "$tool" >/dev/null || skip "$tool is not installed (not found on PATH)" ;;
     esac
@@ -254,11 +259,73 @@ CONFIG
   die "GNOME Shell did not start: $(grep -v -e '^$' "$harness_work/gnome-shell.log" | tail -n 3 | tr '\n' ' ')"
 }
 
-# harness_wayland_desktop [sway|gnome]: that compositor (sway by default)
-# and a private home, with Qt told to use its Wayland platform
-# (harness_private_home clears any platform). Under GNOME the program is
-# told it is in GNOME's session, as there, and the session bus gets the
-# settings portal, from which Qt's GNOME title bar takes its buttons.
+# harness_start_kwin [virtual|windowed]: KWin as Plasma's Wayland
+# compositor, without XWayland, on a session bus of its own (in
+# HARNESS_KWIN_BUS), where harness.py reads and moves its windows by
+# scripts it loads over D-Bus, their answers printed to KWin's log
+# (HARNESS_KWIN_LOG). Input comes through its fake-input protocol, which
+# it offers any client with KWIN_WAYLAND_NO_PERMISSION_CHECKS; the Python
+# module for it is made from the protocol's XML (HARNESS_KWIN_PROTOCOLS).
+# Its output is 2560 x 2048, which leaves room at scale 2, as under GNOME
+# Shell. virtual (the default) renders into memory, which no one can
+# photograph; windowed draws into a window of an X server of its own, from
+# whose screen the screenshots come (HARNESS_KWIN_X_DISPLAY). Exports
+# WAYLAND_DISPLAY (an absolute path) and HARNESS_COMPOSITOR=kwin, and clears
+# DISPLAY.
+harness_start_kwin() {
+  local mode="${1:-virtual}" dir backend _
+  if [ "$mode" = windowed ]; then harness_need_stage kwin-windowed; else harness_need_stage kwin; fi
+  dir="$(mktemp -d -t talvane-kwin.XXXXXX)"
+  harness_folders+=("$dir")
+  mkdir -m 700 "$dir/runtime"
+  mkdir -p "$dir/.config" "$dir/protocols"
+  # No animations, so that a window is where KWin says from the moment it
+  # maps, and no focus stealing prevention, as under the other desktops.
+  printf '[KDE]\nAnimationDurationFactor=0\n' >"$dir/.config/kdeglobals"
+  printf '[Windows]\nFocusStealingPreventionLevel=0\n' >"$dir/.config/kwinrc"
+  pywayland-scanner -i "$kwin_fake_input" -o "$dir/protocols" >"$harness_work/pywayland-scanner.log" 2>&1 ||
+    die "pywayland-scanner could not read $kwin_fake_input: $(tail -n 1 "$harness_work/pywayland-scanner.log")"
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/runtime/bus" \
+    >"$harness_work/kwin-bus.log" 2>&1 &
+  harness_pids+=($!)
+  for _ in $(seq 50); do
+    [ -S "$dir/runtime/bus" ] && break
+    sleep 0.1
+  done
+  [ -S "$dir/runtime/bus" ] || die "the bus for KWin did not start: $(tail -n 1 "$harness_work/kwin-bus.log")"
+  case "$mode" in
+    virtual) backend=(--virtual) ;;
+    windowed)
+      harness_start_x 2560x2048x24
+      export HARNESS_KWIN_X_DISPLAY="$DISPLAY"
+      backend=(--x11-display "$DISPLAY") ;;
+    *) die "no KWin backend named $mode" ;;
+  esac
+  HARNESS_KWIN_BUS="unix:path=$dir/runtime/bus" HARNESS_KWIN_LOG="$harness_work/kwin.log"
+  env -i PATH="$PATH" HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/.config" LANG=C.UTF-8 \
+    DBUS_SESSION_BUS_ADDRESS="$HARNESS_KWIN_BUS" XDG_SESSION_TYPE=wayland KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+    kwin_wayland "${backend[@]}" --no-lockscreen --width 2560 --height 2048 --socket talvane-wayland \
+    >"$HARNESS_KWIN_LOG" 2>&1 &
+  harness_pids+=($!)
+  export HARNESS_KWIN_BUS HARNESS_KWIN_LOG HARNESS_KWIN_PROTOCOLS="$dir/protocols" HARNESS_COMPOSITOR=kwin \
+    WAYLAND_DISPLAY="$dir/runtime/talvane-wayland"
+  unset DISPLAY XAUTHORITY
+  # Up once it runs a script, which is how harness.py reads it.
+  for _ in $(seq 100); do
+    [ -S "$WAYLAND_DISPLAY" ] && "$harness_python" "$harness_support/harness.py" ready 2>/dev/null && return 0
+    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+    sleep 0.2
+  done
+  # Installed but not starting is a fault, not a missing tool.
+  die "KWin did not start: $(grep -v -e '^$' "$HARNESS_KWIN_LOG" | tail -n 3 | tr '\n' ' ')"
+}
+
+# harness_wayland_desktop [sway|gnome|kwin|kwin-windowed]: that compositor
+# (sway by default) and a private home, with Qt told to use its Wayland
+# platform (harness_private_home clears any platform). Under GNOME the
+# program is told it is in GNOME's session, as there, and the session bus
+# gets the settings portal, from which Qt's GNOME title bar takes its
+# buttons; under KWin it is told it is in Plasma's, as there.
 harness_wayland_desktop() {
   case "${1:-sway}" in
     sway) harness_start_wayland; harness_private_home ;;
@@ -267,6 +334,10 @@ harness_wayland_desktop() {
       harness_private_home
       export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
       harness_bus_services+=("$harness_python $harness_support/portal_settings.py org.freedesktop.portal.Desktop") ;;
+    kwin | kwin-windowed)
+      if [ "$1" = kwin ]; then harness_start_kwin virtual; else harness_start_kwin windowed; fi
+      harness_private_home
+      export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_SESSION_VERSION=6 ;;
     *) die "no compositor named ${1}" ;;
   esac
   export QT_QPA_PLATFORM=wayland
