@@ -158,17 +158,18 @@ def check_error_title(t):
         report(not t.error_box(), "Return in the dialog presses its own OK button")
 
 
-def open_map(t):
+def open_map(t, again=False):
     """Select From Map pressed; true once a map window titled as it should
-    be is up, in t.map."""
+    be is up, in t.map. Opened again, the title is a step, not a check."""
     t.window.press("Select From Map")
     t.map = new_window(t.pid, [t.main], 5)
     if not require(t.map, "Select From Map opens the map window", f"windows {t.shown()}"):
         return False
     want = harness.as_shown(MAP_TITLE)
     shown = poll(lambda: title(t.map) == want and want, 2) or title(t.map)
-    return report(shown == want and t.controls.window(MAP_TITLE), f'the map window is titled "{MAP_TITLE}"',
-                  f"title {shown!r}" + (f", shown as {want!r}" if want != MAP_TITLE else ""))
+    return (require if again else report)(
+        shown == want and t.controls.window(MAP_TITLE), f'the map window is titled "{MAP_TITLE}"',
+        f"title {shown!r}" + (f", shown as {want!r}" if want != MAP_TITLE else ""))
 
 
 def check_map_window(t):
@@ -224,7 +225,7 @@ def check_map_opened_and_closed_often(t):
         done, detail = 0, ""
         for time_round in range(10):
             if t.map is None or t.map not in program_windows(t.pid):
-                if not t.clear_route() or not open_map(t):
+                if not t.clear_route() or not open_map(t, again=True):
                     detail = f"round {time_round + 1}: the map window did not open"
                     break
             poll(lambda: viewable(t.map), 3)

@@ -695,6 +695,8 @@ class KWin:
         self.scripts = 0
         self.input = None
         self.held = 0
+        if self.x_display:
+            self.name = "KWin, windowed"
 
     def call(self, path, interface, method, args, reply):
         try:

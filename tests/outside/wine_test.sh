@@ -109,6 +109,22 @@ fi
 wineserver -k 2>/dev/null
 timeout 60 wineserver -w
 
+# A row picked through UI Automation's selection, as voice control and
+# switch access pick on Windows: a client needs wine's uiautomationcore
+# to carry a selection over to the program, which Debian 12's wine 8.0
+# has only as a stub (the AT-SPI checks pick through Qt's own bridge).
+uia="$(compgen -G "/usr/lib/*/wine/x86_64-windows/uiautomationcore.dll" | head -n 1)" || true
+what="a list row selected through UI Automation's SelectionItem pattern is a pick"
+if [ -z "$uia" ]; then
+  echo "skip $what -- skipped under $(wine --version): it has no uiautomationcore.dll"
+elif grep -q __wine_stub_SelectionItemPattern_Select "$uia"; then
+  echo "skip $what -- skipped under $(wine --version): its SelectionItemPattern_Select is a stub," \
+    "and it has no CUIAutomation object to select through"
+else
+  echo "skip $what -- skipped under $(wine --version): it may carry a selection over, but no client for it" \
+    "is written here yet"
+fi
+
 # ---- a contrast theme ------------------------------------------------------------
 # High Contrast Black's colours, as Windows' own theme sets them, and its
 # flag. Wine hands the colours to the program (GetSysColor) but does not
