@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -200,6 +201,7 @@ void TForm1::ConnectHandlers()
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button1, &QPushButton::pressed, this, [this] { Button1Press(); });
     connect(AirfieldListBox, &TListBox::userSelected, this, [this] { AirfieldListBoxClick(); });
     connect(BridgeListBox, &TListBox::userSelected, this, [this] { BridgeListBoxClick(); });
     connect(CityListBox, &TListBox::userSelected, this, [this] { CityListBoxClick(); });
@@ -371,6 +373,27 @@ bool TForm1::IsLeftForAnotherControl(const QFocusEvent* event) const
     // By the time a field hears it has lost the focus, the new owner has it.
     const QWidget* now = QApplication::focusWidget();
     return now && now->window() == this;
+}
+
+// On Wayland only the compositor brings a window to the front, when the
+// program asks it to activate one, and it may refuse.
+static bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+void TForm1::Button1Press()
+{
+    Guarded(this, [this] {
+        if (!mapWindow_ || !mapWindow_->isVisible() || !OnWayland())
+            return;
+        // A compositor activates a window only for the input that asked,
+        // named by its serial, and Qt names the latest: after a click that is
+        // the release, which GNOME Shell refuses, marking the map window as
+        // wanting attention instead of bringing it back. So an open map
+        // window is asked for at the press. The focus moving there may take
+        // the press from the button, which then sends no click: the window is
+        // already where the click would have brought it.
+        mapWindow_->raise();
+        mapWindow_->activateWindow();
+    });
 }
 
 void TForm1::Button1Click()

@@ -80,6 +80,7 @@ public:
     void ToZEditExit();
     void CityListBoxClick();
     void Button1Click();
+    void Button1Press();
 
     // The one way a pick, from a list or from the map, reaches the route.
     void PickEndpoint(int32_t x, int32_t z, const QString& name);

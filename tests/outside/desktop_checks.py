@@ -173,13 +173,37 @@ def open_map(t, again=False):
 
 
 def check_map_window(t):
-    """Opens the map window; then minimise and restore, where there is such
-    a thing. True when the map window is shown in front for what follows."""
+    """Opens the map window; then brings it back to the front with the
+    button from behind the main window, and from minimised where there is
+    such a thing. True when the map window is shown in front for what
+    follows."""
     if not open_map(t):
         return False
+    # Behind the main window, as after a click there. Where the compositor
+    # does not raise what it activates, the focus is all it gives.
+    raises = not WAYLAND or harness.desktop.compositor.raises_activated
+    what = ("Select From Map brings the open map window from behind the main window to the front" if raises else
+            f"Select From Map gives the open map window behind the main window the focus "
+            f"(an older {harness.desktop.compositor.name} leaves a floating window it activates where it was "
+            f"in the stack)")
+    harness.activate(t.main)
+    if require(poll(lambda: not on_top(t.map, t.pid), 3), "the main window comes in front of the map window"):
+        t.window.press("Select From Map")
+        report(poll(lambda: (on_top(t.map, t.pid) if raises else True) and (
+            harness.desktop.focused(t.map) if WAYLAND else True), 3),
+               what, f"windows bottom to top {t.shown()}" + (
+                   f", the map window focused {harness.desktop.focused(t.map)}" if WAYLAND else ""))
     what = "Select From Map restores the minimised map window, in front"
-    if WAYLAND:
+    minimise = getattr(harness.desktop.compositor, "minimise", None) if WAYLAND else None
+    if WAYLAND and not minimise:
         skipped(what, "no Wayland client can minimise another's window, and sway has no minimised state")
+    elif WAYLAND:
+        # Minimised by the compositor, as its title bar's button does.
+        minimise(t.map)
+        if require(poll(lambda: not viewable(t.map), 3), "the compositor minimises the map window"):
+            t.window.press("Select From Map")
+            restored = poll(lambda: viewable(t.map) and on_top(t.map, t.pid), 3)
+            report(restored, what, f"viewable {viewable(t.map)}, on top {on_top(t.map, t.pid)}")
     else:
         run("xdotool", "windowminimize", t.map)
         if require(poll(lambda: wm_state(t.map) == "Iconic", 3), "the window manager minimises the map window"):

@@ -358,6 +358,9 @@ class Sway:
     floating and borderless, so a window's frame is its client area."""
     name = "sway"
     title_bar = None  # none drawn: every border is off
+    # It focuses a window it activates; 1.7 leaves a floating one where it
+    # was in the stack, 1.10 raises it.
+    raises_activated = False
 
     def __init__(self):
         self.rfb = None
@@ -376,6 +379,7 @@ class Sway:
                 r, inner = node["rect"], node["window_rect"]
                 found.append(dict(id=node["id"], name=node.get("name"), pid=node["pid"], app_id=node.get("app_id"),
                                   shell=node.get("shell"), visible=bool(node.get("visible")),
+                                  focused=bool(node.get("focused")),
                                   frame=(r["x"], r["y"], r["width"], r["height"]),
                                   client=(r["x"] + inner["x"], r["y"] + inner["y"], inner["width"],
                                           inner["height"])))
@@ -474,6 +478,7 @@ class GnomeShell:
     name = "GNOME Shell"
     DECORATION = (1, 39, 1, 1)  # left, top, right, bottom, between frame and client area
     title_bar = "client"
+    raises_activated = True
 
     def __init__(self):
         from gi.repository import Gio, GLib
@@ -525,7 +530,7 @@ class GnomeShell:
         found = self.eval("""global.get_window_actors().map(a => { const w = a.meta_window;
             const f = w.get_frame_rect(); return {id: w.get_id(), name: w.get_title(), pid: w.get_pid(),
             app_id: w.get_wm_class(), shell: w.get_client_type() === 0 ? 'xdg_shell' : 'xwayland',
-            visible: a.visible && !w.minimized, frame: [f.x, f.y, f.width, f.height]}; })""") or []
+            visible: a.visible && !w.minimized, focused: w.has_focus(), frame: [f.x, f.y, f.width, f.height]}; })""") or []
         # mutter lays its monitors out in their pixels: at scale 2 a point
         # of the windows' is two of the stage's.
         left, top, right, bottom = self.DECORATION
@@ -544,6 +549,9 @@ class GnomeShell:
 
     def close(self, win):
         return bool(self.window_call(win, "w.delete(global.get_current_time())"))
+
+    def minimise(self, win):
+        self.window_call(win, "w.minimize()")
 
     def move(self, win, x, y):
         self.window_call(win, f"w.move_frame(true, {int(x)}, {int(y)})")
@@ -677,6 +685,7 @@ class KWin:
     window it has is a native one."""
     name = "KWin"
     title_bar = "compositor"
+    raises_activated = True
 
     @staticmethod
     def as_shown(text):
@@ -743,7 +752,7 @@ class KWin:
         found = self.script("""return workspace.stackingOrder.filter(w => w.managed && w.pid > 0).map(w => {
             const f = w.frameGeometry, c = w.clientGeometry; return {id: w.internalId.toString(), name: w.caption,
             pid: w.pid, app_id: w.desktopFileName || w.resourceClass, shell: 'xdg_shell',
-            visible: !w.minimized && !w.hidden, frame: [f.x, f.y, f.width, f.height],
+            visible: !w.minimized && !w.hidden, focused: w.active, frame: [f.x, f.y, f.width, f.height],
             client: [c.x, c.y, c.width, c.height]}; })""") or []
         for w in found:
             w["frame"], w["client"] = (tuple(round(v) for v in w[k]) for k in ("frame", "client"))
@@ -755,6 +764,9 @@ class KWin:
 
     def close(self, win):
         return bool(self.window_call(win, "w.closeWindow()"))
+
+    def minimise(self, win):
+        self.window_call(win, "w.minimized = true")
 
     def move(self, win, x, y):
         self.window_call(win, f"w.frameGeometry = {{x: {int(x)}, y: {int(y)}, width: w.frameGeometry.width, "
@@ -876,7 +888,7 @@ class Wayland:
     input are in a class of COMPOSITORS, named by HARNESS_COMPOSITOR (sway
     by default). Each window is a dict: id, name (its title), pid, app_id,
     shell ("xdg_shell" for a native window, "xwayland" for an X one),
-    visible, frame and client (screen rectangles), bottom to top."""
+    visible, focused, frame and client (screen rectangles), bottom to top."""
     name = "Wayland"
 
     def __init__(self):
@@ -900,6 +912,9 @@ class Wayland:
 
     def viewable(self, win):
         return bool((self.view(win) or {}).get("visible"))
+
+    def focused(self, win):
+        return bool((self.view(win) or {}).get("focused"))
 
     def client_rect(self, win):
         if win == "root":

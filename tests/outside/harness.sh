@@ -163,6 +163,7 @@ output HEADLESS-1 mode 1280x1024 position 0 0 scale 1
 default_border none
 default_floating_border none
 focus_follows_mouse no
+focus_on_window_activation focus
 bindsym Mod1+F4 kill
 for_window [app_id=".*"] floating enable
 exec wayvnc --unix-socket "$dir/runtime/vnc"
