@@ -142,8 +142,10 @@ harness_desktop() {
 }
 
 # harness_start_wayland: sway on a headless output of 1280 x 1024, every
-# window floating and borderless as on a stacking desktop, and no XWayland,
-# so that a program that fell back to X would find none. The output has no
+# window floating and borderless as on a stacking desktop, where a window a
+# program activates gets the focus (sway's own default only marks it as
+# urgent), and no XWayland, so that a program that fell back to X would
+# find none. The output has no
 # input device; wayvnc, started by sway, gives a pointer and a keyboard to
 # whoever speaks RFB on its socket (harness.py does). Exports
 # WAYLAND_DISPLAY (an absolute path: the clients keep the session's own
