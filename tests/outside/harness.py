@@ -820,19 +820,21 @@ class KWin:
             registry.dispatcher["global"] = announced
             display.roundtrip()
             name, version = offered["org_kde_kwin_fake_input"]
-            fake = registry.bind(name, OrgKdeKwinFakeInput, min(version, 4))
+            version = min(version, 5)  # 4 has the keyboard, 5 the destructor
+            fake = registry.bind(name, OrgKdeKwinFakeInput, version)
             fake.authenticate("Talvane's checks", "they drive Talvane as a user would")
             display.roundtrip()
-            self.input = (display, registry, fake)
+            self.input = (display, fake, version, registry)
             # Left to the collector at exit, pywayland's proxies outlive the
             # connection and take the interpreter down with them.
             atexit.register(self.disconnect)
-        return self.input[0], self.input[2]
+        return self.input[0], self.input[1]
 
     def disconnect(self):
         if self.input:
-            display, _, fake = self.input
-            fake.destroy()
+            display, fake, version, _ = self.input
+            if version >= 5:
+                fake.destroy()
             display.disconnect()
             self.input = None
 
