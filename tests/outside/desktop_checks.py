@@ -186,13 +186,15 @@ def check_map_window(t):
             f"Select From Map gives the open map window behind the main window the focus "
             f"(an older {harness.desktop.compositor.name} leaves a floating window it activates where it was "
             f"in the stack)")
+    focused = harness.desktop.focused if WAYLAND else (lambda _win: True)
+
+    def brought_back():
+        return (on_top(t.map, t.pid) or not raises) and focused(t.map)
     harness.activate(t.main)
     if require(poll(lambda: not on_top(t.map, t.pid), 3), "the main window comes in front of the map window"):
         t.window.press("Select From Map")
-        report(poll(lambda: (on_top(t.map, t.pid) if raises else True) and (
-            harness.desktop.focused(t.map) if WAYLAND else True), 3),
-               what, f"windows bottom to top {t.shown()}" + (
-                   f", the map window focused {harness.desktop.focused(t.map)}" if WAYLAND else ""))
+        report(poll(brought_back, 3), what,
+               f"windows bottom to top {t.shown()}, the map window focused {focused(t.map)}")
     what = "Select From Map restores the minimised map window, in front"
     minimise = getattr(harness.desktop.compositor, "minimise", None) if WAYLAND else None
     if WAYLAND and not minimise:
