@@ -108,20 +108,33 @@ harness_start_x() {
 # harness_start_wm: openbox on that display, once it has announced itself
 # on the root window, as a running window manager does.
 harness_start_wm() {
-  local _
+  local _ try answers
   harness_need openbox xprop
-  openbox --sm-disable >"$harness_work/openbox.log" 2>&1 &
-  harness_pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "${harness_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
+  for try in 1 2; do
+    openbox --sm-disable >"$harness_work/openbox.log" 2>&1 &
+    harness_pids+=($!)
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "${harness_pids[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    # Seen once in many runs, under load: openbox could not open a display
+    # that was up. Where the server answers others, openbox gets one more
+    # try, and says so.
+    answers=no
+    ! xprop -root -len 0 _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || answers=yes
+    if ! kill -0 "${harness_pids[-1]}" 2>/dev/null && [ "$try" = 1 ] && [ "$answers" = yes ]; then
+      echo "$me: openbox stopped at start ($(tail -n 1 "$harness_work/openbox.log")), though the X server on" \
+        "$DISPLAY answers; starting it once more" >&2
+      continue
+    fi
+    break
   done
   # What the X server was doing then, for a failure that does not repeat.
   local x=gone
   ! kill -0 "${harness_x_pid:-0}" 2>/dev/null || x=running
   die "openbox did not start: $(tail -n 1 "$harness_work/openbox.log"); the X server on $DISPLAY is $x," \
-    "its log ends: $(tail -n 3 "$harness_work/xvfb.log" | tr '\n' ' ')"
+    "answers xprop: $answers, its log ends: $(tail -n 3 "$harness_work/xvfb.log" | tr '\n' ' ')"
 }
 
 # harness_private_home: nothing of the caller's desktop or settings reaches
