@@ -463,6 +463,26 @@ class Sway:
         return saved(path, self.grim(rect, True, path))
 
 
+class PrivateBus:
+    """A compositor's own D-Bus, at the address harness.sh exported in the
+    variable named; call's answer is unpacked, or the error it met."""
+
+    def __init__(self, variable):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ[variable],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def call(self, name, path, interface, method, args, reply, timeout=10000):
+        try:
+            return self.bus.call_sync(name, path, interface, method, args,
+                                      self.GLib.VariantType(reply) if reply else None, self.Gio.DBusCallFlags.NONE,
+                                      timeout, None).unpack()
+        except self.GLib.Error as e:
+            return e
+
+
 class GnomeShell:
     """GNOME Shell in unsafe mode, on its own session bus
     (HARNESS_SHELL_BUS): windows are mutter's window ids, read, moved and
@@ -481,11 +501,8 @@ class GnomeShell:
     raises_activated = True
 
     def __init__(self):
-        from gi.repository import Gio, GLib
-        self.Gio, self.GLib = Gio, GLib
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            os.environ["HARNESS_SHELL_BUS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.bus = PrivateBus("HARNESS_SHELL_BUS")
+        self.GLib = self.bus.GLib
         self.devices_made = False
 
     def devices(self):
@@ -502,12 +519,8 @@ class GnomeShell:
             time.sleep(0.3)
 
     def call(self, path, interface, method, args, reply, timeout=10000):
-        try:
-            return self.bus.call_sync("org.gnome.Shell" if "Mutter" not in interface else "org.gnome.Mutter.DisplayConfig",
-                                      path, interface, method, args, self.GLib.VariantType(reply) if reply else None,
-                                      self.Gio.DBusCallFlags.NONE, timeout, None).unpack()
-        except self.GLib.Error as e:
-            return e
+        name = "org.gnome.Mutter.DisplayConfig" if "Mutter" in interface else "org.gnome.Shell"
+        return self.bus.call(name, path, interface, method, args, reply, timeout)
 
     def eval(self, code):
         """The value of a JavaScript expression in the shell (which sends
@@ -692,11 +705,8 @@ class KWin:
         return " ".join(text.split())
 
     def __init__(self):
-        from gi.repository import Gio, GLib
-        self.Gio, self.GLib = Gio, GLib
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            os.environ["HARNESS_KWIN_BUS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.bus = PrivateBus("HARNESS_KWIN_BUS")
+        self.GLib = self.bus.GLib
         self.log = open(os.environ["HARNESS_KWIN_LOG"], "rb")
         self.log.seek(0, os.SEEK_END)
         self.folder = os.path.dirname(os.environ["HARNESS_KWIN_PROTOCOLS"])
@@ -708,12 +718,7 @@ class KWin:
             self.name = "KWin, windowed"
 
     def call(self, path, interface, method, args, reply):
-        try:
-            return self.bus.call_sync("org.kde.KWin", path, interface, method, args,
-                                      self.GLib.VariantType(reply) if reply else None, self.Gio.DBusCallFlags.NONE,
-                                      10000, None).unpack()
-        except self.GLib.Error as e:
-            return e
+        return self.bus.call("org.kde.KWin", path, interface, method, args, reply)
 
     def script(self, body):
         """The value a script's body returns, as its JSON came back; None

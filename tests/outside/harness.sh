@@ -154,6 +154,30 @@ harness_desktop() {
   harness_private_home
 }
 
+# harness_compositor_folder <name>: sets dir to a new folder for a
+# compositor's own files, with a private runtime folder in it; removed at
+# exit.
+harness_compositor_folder() {
+  dir="$(mktemp -d -t "talvane-$1.XXXXXX")"
+  harness_folders+=("$dir")
+  mkdir -m 700 "$dir/runtime"
+}
+
+# harness_bus <socket> <name> <dbus-daemon options...>: a bus of a
+# compositor's own, logged to <name>.log in the work folder; up once its
+# socket is there.
+harness_bus() {
+  local socket=$1 log="$harness_work/$2.log" _
+  shift 2
+  dbus-daemon --nofork --nopidfile "$@" >"$log" 2>&1 &
+  harness_pids+=($!)
+  for _ in $(seq 50); do
+    [ -S "$socket" ] && return 0
+    sleep 0.1
+  done
+  die "the compositor's bus $socket did not start: $(tail -n 1 "$log")"
+}
+
 # harness_start_wayland: sway on a headless output of 1280 x 1024, every
 # window floating and borderless as on a stacking desktop, where a window a
 # program activates gets the focus (sway's own default only marks it as
@@ -169,9 +193,7 @@ harness_desktop() {
 harness_start_wayland() {
   local dir user=() _
   harness_need_stage wayland
-  dir="$(mktemp -d -t talvane-sway.XXXXXX)"
-  harness_folders+=("$dir")
-  mkdir -m 700 "$dir/runtime"
+  harness_compositor_folder sway
   cat >"$dir/config" <<CONFIG
 xwayland disable
 output HEADLESS-1 mode 1280x1024 position 0 0 scale 1
@@ -226,9 +248,7 @@ CONFIG
 harness_start_gnome() {
   local dir hide=() _
   harness_need_stage gnome
-  dir="$(mktemp -d -t talvane-gnome.XXXXXX)"
-  harness_folders+=("$dir")
-  mkdir -m 700 "$dir/runtime"
+  harness_compositor_folder gnome
   cat >"$dir/system.conf" <<CONFIG
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -241,17 +261,8 @@ harness_start_gnome() {
   </policy>
 </busconfig>
 CONFIG
-  dbus-daemon --config-file="$dir/system.conf" --nofork --nopidfile >"$harness_work/system-bus.log" 2>&1 &
-  harness_pids+=($!)
-  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/runtime/bus" \
-    >"$harness_work/shell-bus.log" 2>&1 &
-  harness_pids+=($!)
-  for _ in $(seq 50); do
-    [ -S "$dir/system-bus" ] && [ -S "$dir/runtime/bus" ] && break
-    sleep 0.1
-  done
-  [ -S "$dir/system-bus" ] && [ -S "$dir/runtime/bus" ] ||
-    die "the buses for GNOME Shell did not start: $(tail -n 1 "$harness_work/system-bus.log" "$harness_work/shell-bus.log")"
+  harness_bus "$dir/system-bus" system-bus --config-file="$dir/system.conf"
+  harness_bus "$dir/runtime/bus" shell-bus --session --address="unix:path=$dir/runtime/bus"
   if [ -e /run/systemd/seats ]; then
     [ "$(id -u)" -eq 0 ] || skip "GNOME Shell would look for logind (/run/systemd/seats is there); hiding it needs root"
     hide=(unshare --mount --propagation unchanged -- sh -c 'mount -t tmpfs none /run/systemd && exec "$@"' sh)
@@ -291,9 +302,7 @@ CONFIG
 harness_start_kwin() {
   local mode="${1:-virtual}" dir backend _
   if [ "$mode" = windowed ]; then harness_need_stage kwin-windowed; else harness_need_stage kwin; fi
-  dir="$(mktemp -d -t talvane-kwin.XXXXXX)"
-  harness_folders+=("$dir")
-  mkdir -m 700 "$dir/runtime"
+  harness_compositor_folder kwin
   mkdir -p "$dir/.config" "$dir/protocols"
   # No animations, so that a window is where KWin says from the moment it
   # maps, and no focus stealing prevention, as under the other desktops.
@@ -301,14 +310,7 @@ harness_start_kwin() {
   printf '[Windows]\nFocusStealingPreventionLevel=0\n' >"$dir/.config/kwinrc"
   pywayland-scanner -i "$kwin_fake_input" -o "$dir/protocols" >"$harness_work/pywayland-scanner.log" 2>&1 ||
     die "pywayland-scanner could not read $kwin_fake_input: $(tail -n 1 "$harness_work/pywayland-scanner.log")"
-  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/runtime/bus" \
-    >"$harness_work/kwin-bus.log" 2>&1 &
-  harness_pids+=($!)
-  for _ in $(seq 50); do
-    [ -S "$dir/runtime/bus" ] && break
-    sleep 0.1
-  done
-  [ -S "$dir/runtime/bus" ] || die "the bus for KWin did not start: $(tail -n 1 "$harness_work/kwin-bus.log")"
+  harness_bus "$dir/runtime/bus" kwin-bus --session --address="unix:path=$dir/runtime/bus"
   case "$mode" in
     virtual) backend=(--virtual) ;;
     windowed)

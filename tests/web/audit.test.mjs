@@ -3,11 +3,10 @@
 // open; each at the window's width and at a phone's, where the controls
 // stand one under another. axe is put into the page by this check only:
 // nothing from npm is part of the page.
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { start } from './serve.mjs';
-import { chromiumPath, launch, openPage, pickByName, site, siteBuilt, testToolFile, typeInto } from './support.mjs';
+import { chromiumPath, servedSite, openPage, pickByName, site, siteBuilt, testToolFile, typeInto } from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
 
@@ -41,16 +40,7 @@ async function violations(page) {
 }
 
 describe('axe-core finds nothing on the page', { skip }, () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await start(site);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const served = servedSite();
 
   for (const [state, bringAbout] of [
     ['at start', async () => {}],
@@ -70,7 +60,7 @@ describe('axe-core finds nothing on the page', { skip }, () => {
     }],
   ]) {
     test(state, async () => {
-      const page = await openPage(browser, server.url);
+      const page = await openPage(served.browser, served.server.url);
       try {
         await bringAbout(page);
         const found = await violations(page);

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { start } from './serve.mjs';
-import { chromiumPath, launch, openPage, siteBuilt, site } from './support.mjs';
+import { chromiumPath, servedSite, openPage, siteBuilt, site } from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
 
@@ -29,22 +28,17 @@ const towns = (names, koln) => names.map((n) => (n === 'Koln' ? `Köln\r\n${koln
   .join('') + 'XXXX\r\n';
 
 describe('the page beside the simulator', { skip }, () => {
-  let server;
-  let browser;
+  const served = servedSite();
   let folder;
   before(async () => {
-    server = await start(site);
-    browser = await launch();
     folder = mkdtempSync(join(tmpdir(), 'talvane-own-'));
   });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
+  after(() => {
     rmSync(folder, { recursive: true, force: true });
   });
 
   test("a player's own Towns.Txt replaces the sample's; a file of another name or too large is refused", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(served.browser, served.server.url);
     const own = join(folder, 'towns.txt');  // as Windows may spell it
     // Koln due north of Florennes (6860, 54915), 100 km away.
     writeFileSync(own, towns(await options(page, 'CityListBox'), [6860, 154915]), 'latin1');
@@ -73,7 +67,7 @@ describe('the page beside the simulator', { skip }, () => {
   });
 
   test("a player's own ColorMap.bmp is the map; one that is no bitmap gets the desktop's message", async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(served.browser, served.server.url);
     // 40 x 30 pixels of one green, 24 bits, rows bottom-up, each padded to 4 bytes.
     const [w, h] = [40, 30];
     const stride = Math.ceil((w * 3) / 4) * 4;
@@ -104,7 +98,7 @@ describe('the page beside the simulator', { skip }, () => {
   });
 
   test('the map from the keyboard: Tab to it, arrows move the cross-hair, Enter picks', async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(served.browser, served.server.url);
     await page.setViewport({ width: 500, height: 700 });
     await page.click('#Button1');
     await page.waitForFunction(() => !document.getElementById('Form2').hidden);
@@ -130,7 +124,7 @@ describe('the page beside the simulator', { skip }, () => {
   });
 
   test('Tab goes through the controls in the window\u2019s order', async () => {
-    const page = await openPage(browser, server.url);
+    const page = await openPage(served.browser, served.server.url);
     // From the top of a fresh page; Compute, first in the window's order, is disabled at start.
     const order = [];
     for (let i = 0; i < 17; i++) {
@@ -149,9 +143,9 @@ describe('the page beside the simulator', { skip }, () => {
     ['a phone', { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
   ]) {
     test(`on ${what}: no sideways scrolling, the order of use, every target 24 px or more, a tap picks`, async () => {
-      const page = await browser.newPage();
+      const page = await served.browser.newPage();
       await page.setViewport(viewport);
-      await page.goto(server.url);
+      await page.goto(served.server.url);
       await page.waitForFunction(() => document.body.dataset.state === 'ready');
       const layout = await page.evaluate(() => {
         const top = (id) => document.getElementById(id).getBoundingClientRect().top;
@@ -194,13 +188,13 @@ describe('the page beside the simulator', { skip }, () => {
       // Screenshots are read in a blank page: the site's own policy refuses
       // data: addresses. The page shot is brought to the front, where
       // Chromium draws it.
-      const decoder = await browser.newPage();
-      const page = await browser.newPage();
+      const decoder = await served.browser.newPage();
+      const page = await served.browser.newPage();
       await page.setViewport({ width: 1280, height: 1000 });
       // Through the DevTools protocol: puppeteer's own call knows no forced colours.
       const session = await page.createCDPSession();
       await session.send('Emulation.setEmulatedMedia', { features });
-      await page.goto(server.url);
+      await page.goto(served.server.url);
       await page.waitForFunction(() => document.body.dataset.state === 'ready');
       assert.ok(await page.evaluate((q) => matchMedia(q).matches, `(${features[0].name}: ${features[0].value})`));
       await page.select('#AirfieldListBox', 'Florennes');

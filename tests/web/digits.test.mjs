@@ -6,13 +6,12 @@
 //   TALVANE_ROUTE_TEXTS   the route_texts program (default build/tools/route_texts)
 //   TALVANE_DIGITS_ROUTES how many random routes (default 3000)
 //   TALVANE_DIGITS_SEED   their seed (default 1944)
-import { test, describe, before, after } from 'node:test';
+import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { start } from './serve.mjs';
-import { checkout, chromiumPath, launch, openPage, site, siteBuilt } from './support.mjs';
+import { checkout, chromiumPath, openPage, servedSite, site, siteBuilt } from './support.mjs';
 
 const routeTexts = process.env.TALVANE_ROUTE_TEXTS || join(checkout, 'build', 'tools', 'route_texts');
 const skip = !siteBuilt() ? `no site built in ${site}`
@@ -138,18 +137,11 @@ function compare(routes, ours, theirs) {
 }
 
 describe('the same digits as the desktop', { skip }, () => {
-  let server;
-  let browser;
+  const served = servedSite();
   let page;
   before(async () => {
-    server = await start(site);
-    browser = await launch();
-    page = await openPage(browser, server.url);
+    page = await openPage(served.browser, served.server.url);
     await page.bringToFront();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
   });
 
   test('worked routes', async () => {

@@ -6,7 +6,8 @@ import { start } from './serve.mjs';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checkout, launch, openPage, sampleData, siteBuilt, site, chromiumPath, options, clickOption, pickByName, typeInto,
+  checkout, launch, openPage, sampleData, servedSite, siteBuilt, site, chromiumPath, options, clickOption, pickByName,
+  typeInto,
 } from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
@@ -74,19 +75,10 @@ async function showMap(page) {
 }
 
 describe('the page', { skip }, () => {
-  let server;
-  let browser;
+  const served = servedSite();
   let page;
-  before(async () => {
-    server = await start(site);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
   beforeEach(async () => {
-    page = await openPage(browser, server.url);
+    page = await openPage(served.browser, served.server.url);
   });
   afterEach(async () => {
     assert.deepEqual(page.errors, [], 'the page threw nothing');

@@ -4,10 +4,12 @@
 //   TALVANE_CHROMIUM  the Chromium to drive (default: chromium on PATH)
 //   TALVANE_TEST_TOOLS  where npm installed the test tools (default build-web/test-tools)
 import { existsSync, readFileSync, mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
+import { after, before } from 'node:test';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { start } from './serve.mjs';
 
 export const here = dirname(fileURLToPath(import.meta.url));
 export const checkout = resolve(here, '..', '..');
@@ -66,15 +68,31 @@ export function chromiumPath() {
 // The test tools npm installs from this folder's lock file, in a folder of
 // the build's (web_test.sh: build-web/test-tools): the source tree holds no
 // node_modules, whose licences would read as parts of Talvane.
+const testTools = () =>
+  createRequire(join(process.env.TALVANE_TEST_TOOLS || join(checkout, 'build-web', 'test-tools'), 'package.json'));
+
 export function testTool(name) {
-  const tools = process.env.TALVANE_TEST_TOOLS || join(here, '..', '..', 'build-web', 'test-tools');
-  return createRequire(join(tools, 'package.json'))(name);
+  return testTools()(name);
 }
 
 // A file of a test tool's package, e.g. axe-core's axe.min.js: its path.
 export function testToolFile(name, file) {
-  const tools = process.env.TALVANE_TEST_TOOLS || join(here, '..', '..', 'build-web', 'test-tools');
-  return createRequire(join(tools, 'package.json')).resolve(`${name}/${file}`);
+  return testTools().resolve(`${name}/${file}`);
+}
+
+// Called in a describe: the site served and Chromium launched before its
+// tests, both closed after them; {server, browser} once they are up.
+export function servedSite() {
+  const served = {};
+  before(async () => {
+    served.server = await start(site);
+    served.browser = await launch();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await served.server?.close();
+  });
+  return served;
 }
 
 // Headless Debian Chromium with a profile of its own, which close() removes.
