@@ -86,6 +86,41 @@ function decimalSeparator() {
   return part ? part.value : '.';
 }
 
+// ---- the order of the controls: the window's tab order where the window's
+// arrangement shows, the kneeboard's own (the answer, the buttons, the
+// lists, the typed positions) where it does, so that what is seen, what a
+// screen reader reads and what Tab visits agree. The style sheet places every
+// control by its own area, so the order changes nothing on the screen.
+const kneeboard = window.matchMedia('(max-width: 780px), (pointer: coarse)');
+const form = $('Form1');
+const windowOrder = [...form.children];
+const kneeboardOrder = [
+  'CompassPanel', 'Label6', 'HeadingLabel', 'Label4', 'FromEdit', 'Label5', 'ToEdit',
+  'Label13', 'Label14', 'MilesEdit', 'Label15', 'KilometerEdit', 'Label11', 'MPHEdit', 'Label12', 'KormundTimeEdit',
+  'ComputeButton', 'ClearButton', 'Button1',
+  'Label1', 'AirfieldListBox', 'Label3', 'BridgeListBox', 'Label10', 'CityListBox',
+  'Label2', 'FromXEdit', 'Label7', 'FromZEdit', 'Label8', 'ToXEdit', 'Label9', 'ToZEdit',
+].map((id) => $(id));
+// Set while the controls move: the field that had the focus loses it for a
+// moment, which is no leaving of it.
+let reordering = false;
+function orderControls() {
+  const wanted = kneeboard.matches ? [windowOrder[0], ...kneeboardOrder] : windowOrder;
+  if (wanted.every((e, i) => form.children[i] === e)) return;
+  const focused = document.activeElement;
+  const lists = ['AirfieldListBox', 'BridgeListBox', 'CityListBox'].map((id) => [$(id), $(id).scrollTop]);
+  reordering = true;
+  try {
+    form.append(...wanted);
+    for (const [list, top] of lists) list.scrollTop = top;
+    if (focused && form.contains(focused) && document.activeElement !== focused) focused.focus({ preventScroll: true });
+  } finally {
+    reordering = false;
+  }
+}
+orderControls();
+kneeboard.addEventListener('change', orderControls);
+
 async function fetchBytes(name) {
   try {
     const response = await fetch(name);
@@ -149,22 +184,29 @@ function showPick(p) {
   if (p.compute !== 'unchanged') $('ComputeButton').disabled = p.compute !== 'enable';
 }
 
-// Every selection the user makes in a list is a pick, with the mouse or the
-// arrow keys; a click on the item already selected picks it again, as in
-// the window, though the list raises no change for it.
+// Every selection the user makes in a list is a pick, with the mouse, a
+// finger or the arrow keys; a press on the item already selected picks it
+// again, as in the window, though the list raises no change for it. Pointer
+// events, since a tap raises no mouse events on a row already selected.
 function connectList(list, pick) {
-  let selectedAtPress = -1;
+  let pressed = null;  // the row under the press, if it was the selected one
   list.addEventListener('change', () => {
     if (list.selectedIndex >= 0) showPick(pick(list.selectedIndex));
   });
-  list.addEventListener('mousedown', (e) => {
-    selectedAtPress = e.button === 0 ? list.selectedIndex : -1;
+  list.addEventListener('pointerdown', (e) => {
+    const option = e.target.closest?.('option');
+    pressed = e.isPrimary && e.button === 0 && option && option.selected ? option : null;
   });
-  list.addEventListener('click', (e) => {
-    const option = e.target.closest('option');
-    if (option && selectedAtPress >= 0 && option.index === selectedAtPress && list.selectedIndex === selectedAtPress)
-      showPick(pick(list.selectedIndex));
-    selectedAtPress = -1;
+  // A finger that scrolls the list instead ends in pointercancel.
+  list.addEventListener('pointercancel', () => { pressed = null; });
+  list.addEventListener('pointerup', (e) => {
+    const option = pressed;
+    pressed = null;
+    if (!option || !e.isPrimary || !option.selected) return;
+    // Released over the row pressed (a finger's pointer stays with its first target).
+    const box = option.getBoundingClientRect();
+    if (e.clientX < box.left || e.clientX >= box.right || e.clientY < box.top || e.clientY >= box.bottom) return;
+    showPick(pick(option.index));
   });
 }
 connectList($('AirfieldListBox'), (i) => talvane.pickAirfield(i));
@@ -190,7 +232,23 @@ $('ComputeButton').addEventListener('click', () => {
     $('MPHEdit').value = r.time;
     $('KormundTimeEdit').value = r.total;
   }
+  showAnswer();
 });
+
+// On the kneeboard the answer fits one screen: Compute, reached from the
+// lists below, brings all of it into view rather than leaving the compass
+// above the screen's edge.
+const answer = ['CompassPanel', 'HeadingLabel', 'FromEdit', 'ToEdit', 'MilesEdit', 'KilometerEdit', 'MPHEdit',
+  'KormundTimeEdit', 'ComputeButton'];
+function showAnswer() {
+  if (!kneeboard.matches) return;
+  const boxes = answer.map((id) => $(id).getBoundingClientRect());
+  const top = Math.min(...boxes.map((b) => b.top));
+  const bottom = Math.max(...boxes.map((b) => b.bottom));
+  if (top >= 0 && bottom <= window.innerHeight) return;
+  const margin = Math.max(0, Math.min(8, (window.innerHeight - (bottom - top)) / 2));
+  window.scrollBy({ top: top - margin, behavior: 'instant' });
+}
 
 $('ClearButton').addEventListener('click', () => {
   for (const id of ['FromXEdit', 'FromZEdit', 'ToXEdit', 'ToZEdit', 'FromEdit', 'ToEdit']) $(id).value = '';
@@ -205,7 +263,7 @@ $('ClearButton').addEventListener('click', () => {
 for (const [id, coordinate] of [['FromXEdit', 'FromX'], ['FromZEdit', 'FromZ'], ['ToXEdit', 'ToX'], ['ToZEdit', 'ToZ']]) {
   const field = $(id);
   field.addEventListener('focusout', () => {
-    if (!document.hasFocus()) return;
+    if (reordering || !document.hasFocus()) return;
     const r = talvane.type(coordinate, field.value);
     // The box comes up once the focus has reached where it was going, and
     // goes back there when it closes.
@@ -324,17 +382,61 @@ function mapPixel(e) {
   return [Math.floor(e.clientX - box.left), Math.floor(e.clientY - box.top)];
 }
 image.addEventListener('mousemove', (e) => talvane.mapMove(...mapPixel(e)));
+// A pick by the pointer puts the keyboard's cross-hair where it was made,
+// hidden: it shows only while the map is driven from the keyboard.
+function pickAt([x, y]) {
+  talvane.mapMove(x, y);
+  cross.x = Math.max(0, Math.min(pickable.columns - 1, x));
+  cross.y = Math.max(0, Math.min(pickable.rows - 1, y));
+  cross.shown = false;
+  paintMap();
+  showPick(talvane.mapClick());
+}
+let lastPress = 'mouse';  // the kind of pointer of the latest press on the map
 image.addEventListener('click', (e) => {
+  // A finger's or a pen's tap is picked from its own pointer events below.
+  if (lastPress !== 'mouse') return;
   // The second press of a double click is no click of its own.
   if (e.button !== 0 || e.detail > 1) return;
-  talvane.mapMove(...mapPixel(e));
-  showPick(talvane.mapClick());
+  pickAt(mapPixel(e));
+});
+
+// A tap picks the point under the finger's centre; a drag that pans the
+// map, or a pinch, picks nothing. The browser takes a pan or a pinch over
+// from the page with pointercancel; a finger that moved further than a tap
+// does is no tap either.
+const touches = new Map();  // pointerId -> where it went down
+let gesture = false;  // more than one finger since the first went down
+const tapSlop = 10;
+image.addEventListener('pointerdown', (e) => {
+  lastPress = e.pointerType;
+  if (e.pointerType === 'mouse') return;
+  if (touches.size === 0) gesture = false;
+  touches.set(e.pointerId, [e.clientX, e.clientY]);
+  if (touches.size > 1) gesture = true;
+});
+image.addEventListener('pointerup', (e) => {
+  const start = touches.get(e.pointerId);
+  if (!start) return;
+  touches.delete(e.pointerId);
+  if (gesture || !e.isPrimary) return;
+  if (Math.hypot(e.clientX - start[0], e.clientY - start[1]) > tapSlop) return;
+  pickAt(mapPixel(e));
+});
+image.addEventListener('pointercancel', (e) => {
+  if (touches.delete(e.pointerId)) gesture = true;
 });
 
 // From the keyboard, which the desktop's map lacks: the arrow keys move a
 // cross-hair (with Shift, ten pixels at a time), Enter or Space picks the
-// point under it, as a click there would.
+// point under it, as a click there would. It shows when the keyboard brings
+// the focus to the map, or a key is pressed there, never after a click.
 image.addEventListener('focus', () => {
+  if (!image.matches(':focus-visible')) return;
+  showCross();
+});
+function showCross() {
+  if (cross.shown) return;
   // Where the view is, unless the cross-hair is in it already.
   const view = $('MapScroll');
   const inView = cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
@@ -345,7 +447,7 @@ image.addEventListener('focus', () => {
   }
   cross.shown = true;
   paintMap();
-});
+}
 image.addEventListener('blur', () => {
   cross.shown = false;
   paintMap();
@@ -353,6 +455,8 @@ image.addEventListener('blur', () => {
 image.addEventListener('keydown', (e) => {
   const step = e.shiftKey ? 10 : 1;
   const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+  // A key after a click shows the cross-hair, from where the click was.
+  if (moves[e.key] || e.key === 'Enter' || e.key === ' ') showCross();
   if (moves[e.key]) {
     e.preventDefault();
     cross.x = Math.max(0, Math.min(pickable.columns - 1, cross.x + moves[e.key][0]));
@@ -414,3 +518,52 @@ document.addEventListener('drop', (e) => {
 });
 
 window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', drawCompass);
+
+// ---- "Keep screen on": a screen wake lock while the switch is on. The
+// browser lets it go whenever the page is hidden, so it is taken again each
+// time the page comes back into view. Off at every load: the page keeps
+// nothing.
+const keepOn = $('KeepScreenOn');
+const keepOnStatus = $('KeepScreenOnStatus');
+let wakeLock = null;
+
+async function takeWakeLock() {
+  if (wakeLock || !keepOn.checked || document.visibilityState !== 'visible') return;
+  try {
+    const lock = await navigator.wakeLock.request('screen');
+    if (!keepOn.checked) {
+      await lock.release();
+      return;
+    }
+    wakeLock = lock;
+    lock.addEventListener('release', () => {
+      if (wakeLock === lock) wakeLock = null;
+      // Let go while still in view (a battery saver, the system): once more.
+      if (keepOn.checked && document.visibilityState === 'visible') takeWakeLock();
+    });
+    keepOnStatus.textContent = 'The screen stays on while Talvane is in view.';
+  } catch (error) {
+    keepOn.checked = false;
+    const why = String(error?.message || '').trim();
+    keepOnStatus.textContent = `The browser would not keep the screen on${why ? `: ${why}` : ''}${/[.!?]$/.test(why) ? '' : '.'}`;
+  }
+}
+
+if ('wakeLock' in navigator) {
+  keepOn.addEventListener('change', () => {
+    if (keepOn.checked) {
+      takeWakeLock();
+    } else {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock?.release();
+      keepOnStatus.textContent = '';
+    }
+  });
+  document.addEventListener('visibilitychange', takeWakeLock);
+} else {
+  keepOn.disabled = true;
+  keepOnStatus.textContent = window.isSecureContext
+    ? 'This browser cannot keep the screen on.'
+    : 'The browser keeps the screen on only for a page from an https address.';
+}

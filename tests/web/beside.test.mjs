@@ -1,6 +1,7 @@
 // The page as it is used beside the simulator, in headless Debian Chromium:
-// a player's own files, the keyboard alone, a tablet or a phone, and the
-// dark and contrast schemes, each text's contrast measured in a screenshot.
+// a player's own files, the keyboard alone, and the dark and contrast
+// schemes, each text's contrast measured in a screenshot (the tablet and the
+// phone: kneeboard.test.mjs).
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -133,49 +134,9 @@ describe('the page beside the simulator', { skip }, () => {
     }
     assert.deepEqual(order, ['FromEdit', 'ToEdit', 'AirfieldListBox', 'BridgeListBox', 'FromXEdit', 'FromZEdit',
       'ToXEdit', 'ToZEdit', 'ClearButton', 'CityListBox', 'MPHEdit', 'KormundTimeEdit', 'MilesEdit',
-      'KilometerEdit', 'Button1', 'DataFiles', order[16]]);
+      'KilometerEdit', 'Button1', 'KeepScreenOn', 'DataFiles']);
     await page.close();
   });
-
-  for (const [what, viewport] of [
-    ['a tablet upright', { width: 768, height: 1024, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
-    ['a tablet on its side', { width: 1024, height: 768, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
-    ['a phone', { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
-  ]) {
-    test(`on ${what}: no sideways scrolling, the order of use, every target 24 px or more, a tap picks`, async () => {
-      const page = await served.browser.newPage();
-      await page.setViewport(viewport);
-      await page.goto(served.server.url);
-      await page.waitForFunction(() => document.body.dataset.state === 'ready');
-      const layout = await page.evaluate(() => {
-        const top = (id) => document.getElementById(id).getBoundingClientRect().top;
-        const small = [];
-        for (const e of document.querySelectorAll('button, input, select, option, #Image1')) {
-          const box = e.getBoundingClientRect();
-          if (box.width === 0 || e.closest('[hidden]')) continue;
-          if (box.width < 24 || box.height < 24) small.push(`${e.id || e.textContent} ${box.width}x${box.height}`);
-        }
-        return {
-          wide: document.documentElement.scrollWidth > window.innerWidth,
-          order: [top('AirfieldListBox'), top('FromEdit'), top('KilometerEdit'), top('Compass1')],
-          small,
-        };
-      });
-      assert.equal(layout.wide, false, 'the page is wider than the screen');
-      assert.deepEqual([...layout.order].sort((a, b) => a - b), layout.order, 'lists, route, results, compass');
-      assert.deepEqual(layout.small, [], 'targets under 24 x 24');
-      await page.tap('#Button1');
-      await page.waitForFunction(() => !document.getElementById('Form2').hidden);
-      const box = await (await page.$('#Image1')).boundingBox();
-      assert.equal(box.width, 1149, 'the map keeps one CSS pixel per map pixel');
-      // A tap in the middle of the map's view.
-      await page.evaluate(() => document.getElementById('MapScroll').scrollIntoView({ block: 'center' }));
-      const view = await (await page.$('#MapScroll')).boundingBox();
-      await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
-      assert.equal(await value(page, 'FromEdit'), 'Selected From Map');
-      await page.close();
-    });
-  }
 
   // Each text against what lies beneath it, as drawn: in a screenshot of
   // the element, the darkest and the lightest colour it holds.
@@ -203,7 +164,8 @@ describe('the page beside the simulator', { skip }, () => {
       const poor = [];
       await page.bringToFront();
       const ids = ['Label1', 'Label2', 'Label4', 'Label6', 'Label11', 'Label13', 'Label15', 'HeadingLabel',
-        'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'Button1', 'AirfieldListBox'];
+        'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'Button1', 'AirfieldListBox',
+        'KeepScreenOnLabel'];
       for (const id of ids) {
         // Inside the element's frame: its text and its own background alone.
         const box = await (await page.$(`#${id}`)).boundingBox();

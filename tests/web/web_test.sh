@@ -7,8 +7,13 @@
 #   page.test.mjs    the page in headless Chromium, with real mouse and keys
 #   digits.test.mjs  the page's texts against the desktop core's
 #                    (build/tools/route_texts) on worked and random routes
-#   beside.test.mjs  a player's own files, the keyboard alone, a tablet and
-#                    a phone, and each text's contrast in three schemes
+#   beside.test.mjs  a player's own files, the keyboard alone, and each
+#                    text's contrast in three schemes
+#   kneeboard.test.mjs  the page on a tablet or a phone with touch: the answer
+#                    in view and large after two taps and Compute, at five
+#                    sizes (screenshots in build-web/kneeboard/), the order
+#                    seen, read and tabbed, taps on lists and the map, the
+#                    wake lock, the desk's arrangement, the disabled look
 #   audit.test.mjs   axe-core in the page, in each state a user brings it to
 #   lighthouse.mjs   Lighthouse's mobile and desktop presets: accessibility
 #                    and best practices 100; its line gives the scores, the
@@ -96,12 +101,13 @@ else
   exit 1
 fi
 
-for file in core page digits beside audit offline; do
+for file in core page digits beside kneeboard audit offline; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
     digits) what="the page shows the desktop core's digits" ;;
-    beside) what="the page beside the simulator: own files, keyboard, tablet and phone, three colour schemes" ;;
+    beside) what="the page beside the simulator: own files, keyboard, three colour schemes" ;;
+    kneeboard) what="the page as a kneeboard: the answer in view at five touch sizes, taps, wake lock, the desk unchanged" ;;
     audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
     offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
   esac
