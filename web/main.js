@@ -194,20 +194,34 @@ function connectList(list, pick) {
     if (list.selectedIndex >= 0) showPick(pick(list.selectedIndex));
   });
   list.addEventListener('pointerdown', (e) => {
-    const option = e.target.closest?.('option');
-    pressed = e.isPrimary && e.button === 0 && option && option.selected ? option : null;
+    const option = optionAt(list, e);
+    pressed = e.isPrimary && e.button === 0 && option?.selected ? option : null;
   });
   // A finger that scrolls the list instead ends in pointercancel.
   list.addEventListener('pointercancel', () => { pressed = null; });
   list.addEventListener('pointerup', (e) => {
     const option = pressed;
     pressed = null;
-    if (!option || !e.isPrimary || !option.selected) return;
-    // Released over the row pressed (a finger's pointer stays with its first target).
-    const box = option.getBoundingClientRect();
-    if (e.clientX < box.left || e.clientX >= box.right || e.clientY < box.top || e.clientY >= box.bottom) return;
-    showPick(pick(option.index));
+    // Released over the row pressed, still selected.
+    if (option && e.isPrimary && option.selected && optionAt(list, e) === option) showPick(pick(option.index));
   });
+}
+
+// The row under the pointer. Some engines (WebKit) give a list's rows no
+// events or boxes of their own: there the row is worked out from the list's
+// rows, all of one height, leaving out its scroll bar and its empty end.
+function optionAt(list, e) {
+  const row = e.target.closest?.('option');
+  const box = list.getBoundingClientRect();
+  if (row && row.parentElement === list) {
+    const b = row.getBoundingClientRect();
+    if (b.height > 0) return e.clientX >= b.left && e.clientX < b.right && e.clientY >= b.top && e.clientY < b.bottom ? row : null;
+  }
+  const x = e.clientX - box.left - list.clientLeft;
+  const y = e.clientY - box.top - list.clientTop;
+  if (x < 0 || x >= list.clientWidth || y < 0 || y >= list.clientHeight || list.options.length === 0) return null;
+  const index = Math.floor(((y + list.scrollTop) * list.options.length) / list.scrollHeight);
+  return list.options[index] ?? null;
 }
 connectList($('AirfieldListBox'), (i) => talvane.pickAirfield(i));
 connectList($('BridgeListBox'), (i) => talvane.pickBridge(i));
@@ -247,7 +261,7 @@ function showAnswer() {
   const bottom = Math.max(...boxes.map((b) => b.bottom));
   if (top >= 0 && bottom <= window.innerHeight) return;
   const margin = Math.max(0, Math.min(8, (window.innerHeight - (bottom - top)) / 2));
-  window.scrollBy({ top: top - margin, behavior: 'instant' });
+  window.scrollBy(0, top - margin);
 }
 
 $('ClearButton').addEventListener('click', () => {
