@@ -144,14 +144,17 @@ describe('the page beside the simulator', { skip }, () => {
     ['light', [{ name: 'prefers-color-scheme', value: 'light' }]],
     ['dark', [{ name: 'prefers-color-scheme', value: 'dark' }]],
     ['contrast', [{ name: 'forced-colors', value: 'active' }]],
+  ]) for (const [where, viewport] of [
+    ['at a desk', { width: 1280, height: 1000 }],
+    ['on a tablet', { width: 768, height: 1024, hasTouch: true, isMobile: true }],
   ]) {
-    test(`in the ${scheme} scheme every text reads at 4.5:1 or more`, async () => {
+    test(`in the ${scheme} scheme every text reads at 4.5:1 or more, ${where}`, async (t) => {
       // Screenshots are read in a blank page: the site's own policy refuses
       // data: addresses. The page shot is brought to the front, where
       // Chromium draws it.
       const decoder = await served.browser.newPage();
       const page = await served.browser.newPage();
-      await page.setViewport({ width: 1280, height: 1000 });
+      await page.setViewport(viewport);
       // Through the DevTools protocol: puppeteer's own call knows no forced colours.
       const session = await page.createCDPSession();
       await session.send('Emulation.setEmulatedMedia', { features });
@@ -162,10 +165,11 @@ describe('the page beside the simulator', { skip }, () => {
       await page.select('#CityListBox', 'Koln');
       await page.click('#ComputeButton');
       const poor = [];
+      let weakest = [Infinity, ''];
       await page.bringToFront();
       const ids = ['Label1', 'Label2', 'Label4', 'Label6', 'Label11', 'Label13', 'Label15', 'HeadingLabel',
-        'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'Button1', 'AirfieldListBox',
-        'KeepScreenOnLabel'];
+        'FromEdit', 'FromXEdit', 'MPHEdit', 'KilometerEdit', 'ComputeButton', 'ClearButton', 'Button1',
+        'AirfieldListBox', 'KeepScreenOnLabel'];
       for (const id of ids) {
         // Inside the element's frame: its text and its own background alone.
         const box = await (await page.$(`#${id}`)).boundingBox();
@@ -197,7 +201,9 @@ describe('the page beside the simulator', { skip }, () => {
           return best;
         }, shot);
         if (ratio < 4.5) poor.push(`${id} ${ratio.toFixed(2)}:1`);
+        if (ratio < weakest[0]) weakest = [ratio, id];
       }
+      t.diagnostic(`the weakest text: ${weakest[1]} at ${weakest[0].toFixed(2)}:1`);
       await decoder.close();
       assert.deepEqual(poor, [], `texts under 4.5:1 in the ${scheme} scheme`);
       await page.close();
