@@ -207,21 +207,12 @@ function connectList(list, pick) {
   });
 }
 
-// The row under the pointer. Some engines (WebKit) give a list's rows no
-// events or boxes of their own: there the row is worked out from the list's
-// rows, all of one height, leaving out its scroll bar and its empty end.
+// The row of the list under the pointer, if any.
 function optionAt(list, e) {
   const row = e.target.closest?.('option');
-  const box = list.getBoundingClientRect();
-  if (row && row.parentElement === list) {
-    const b = row.getBoundingClientRect();
-    if (b.height > 0) return e.clientX >= b.left && e.clientX < b.right && e.clientY >= b.top && e.clientY < b.bottom ? row : null;
-  }
-  const x = e.clientX - box.left - list.clientLeft;
-  const y = e.clientY - box.top - list.clientTop;
-  if (x < 0 || x >= list.clientWidth || y < 0 || y >= list.clientHeight || list.options.length === 0) return null;
-  const index = Math.floor(((y + list.scrollTop) * list.options.length) / list.scrollHeight);
-  return list.options[index] ?? null;
+  if (!row || row.parentElement !== list) return null;
+  const b = row.getBoundingClientRect();
+  return e.clientX >= b.left && e.clientX < b.right && e.clientY >= b.top && e.clientY < b.bottom ? row : null;
 }
 connectList($('AirfieldListBox'), (i) => talvane.pickAirfield(i));
 connectList($('BridgeListBox'), (i) => talvane.pickBridge(i));
