@@ -319,10 +319,7 @@ describe('the page beside the simulator, at any size', { skip }, () => {
   });
 
   test('the window\u2019s arrangement at a desk: every control at its place in the window, one CSS pixel to a layout pixel', async () => {
-    const page = await served.browser.newPage();
-    await page.setViewport({ width: 1280, height: 1000 });
-    await page.goto(served.server.url);
-    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    const page = await open(served, { width: 1280, height: 1000 });
     const misplaced = await page.evaluate(() => {
       const form = document.getElementById('Form1').getBoundingClientRect();
       const wrong = [];
@@ -341,10 +338,7 @@ describe('the page beside the simulator, at any size', { skip }, () => {
   });
 
   test('after a click on the map no cross-hair is left standing; the keyboard brings it back where the click was', async () => {
-    const page = await served.browser.newPage();
-    await page.setViewport({ width: 1280, height: 1000 });
-    await page.goto(served.server.url);
-    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    const page = await open(served, { width: 1280, height: 1000 });
     await page.click('#Button1');
     await page.waitForFunction(() => !document.getElementById('Form2').hidden);
     // The map as drawn against the picture: rows through a cross-hair's
