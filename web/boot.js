@@ -110,14 +110,15 @@
 
   // What stops the start-up before the page is up: main.js, or a module it
   // imports, that could not be fetched (the error reaches main.js's own
-  // element, which only a capturing listener of the window hears), and an
-  // error thrown by main.js or the core as they start, a script that the
-  // engine cannot read among them.
+  // element, which only a capturing listener of the window hears; another
+  // file that did not load, a picture, costs the start-up nothing), and an
+  // error thrown by main.js or the core as they start, a script the engine
+  // cannot read among them. Others are not the start-up's: offline.js, or
+  // the browser's own notes (a ResizeObserver's loop), which name no file.
   window.addEventListener('error', function (e) {
     if (stopped || ready()) return;
-    var target = e.target;
-    if (target && target.tagName === 'SCRIPT') {
-      if (ours(target.src, ['main.js']))
+    if (e.target !== window) {
+      if (e.target && e.target.tagName === 'SCRIPT' && ours(e.target.src, ['main.js']))
         couldNotStart('A file of the page (main.js, or its core talvane-core.js) could not be loaded.');
     } else if (ours(e.filename, ['main.js', 'talvane-core.js'])) {
       couldNotStart('Its scripts stopped with an error as they started.', e.error || e.message);
