@@ -18,7 +18,9 @@
   // What the page is built on that an engine of the last few years may
   // lack. main.js's top-level await cannot be asked after without running
   // code the page's policy refuses: an engine without it fails to read
-  // main.js, and that error is caught below.
+  // main.js, and that error is caught below. What else the page uses
+  // (fetch, createImageBitmap, replaceChildren, ...) came before top-level
+  // await in every engine; <dialog> came after it in Firefox and Safari.
   function missing() {
     var lacks = [];
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') lacks.push('WebAssembly');

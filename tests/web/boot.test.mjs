@@ -34,7 +34,8 @@ async function opened(browser, url, prepare) {
 }
 
 // What the page holds: its state, the words and how they are given, and
-// whatever a user could still take for a working control.
+// whatever a user could still take for a working control (the words' own
+// link aside).
 const seen = (page) => page.evaluate(() => {
   const words = document.getElementById('CannotStart');
   return {
