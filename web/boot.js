@@ -19,8 +19,9 @@
   // lack. main.js's top-level await cannot be asked after without running
   // code the page's policy refuses: an engine without it fails to read
   // main.js, and that error is caught below. What else the page uses
-  // (fetch, createImageBitmap, replaceChildren, ...) came before top-level
-  // await in every engine; <dialog> came after it in Firefox and Safari.
+  // (fetch, createImageBitmap, replaceChildren, ...) came no later than
+  // top-level await in every engine; <dialog> came after it in Firefox
+  // and Safari.
   function missing() {
     var lacks = [];
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') lacks.push('WebAssembly');
