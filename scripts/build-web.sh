@@ -47,7 +47,7 @@ cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.
 # The site, made afresh: nothing of an earlier build lingers in it.
 rm -rf "$site"
 mkdir -p "$site/data"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$root/web/offline.js" \
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/boot.js" "$root/web/main.js" "$root/web/offline.js" \
   "$root/web/manifest.webmanifest" "$site/"
 cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"

@@ -132,7 +132,8 @@ async function fetchBytes(name) {
 
 // ---- start-up: the place files read by the core, as the window's creation
 // reads them; again, afresh, whenever the player hands over files of their own.
-const core = await createTalvaneCore();
+// A core that cannot start is said in place of the window (boot.js).
+const core = await talvaneBoot.start(createTalvaneCore);
 let talvane = null;
 let runs = 0;
 // The files in use, by name: the sample's, each replaced by the player's.

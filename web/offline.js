@@ -26,7 +26,8 @@ if ('serviceWorker' in navigator) {
     if (servedByOld && !used) location.reload();
   });
   const pageUp = new Promise((resolve) => {
-    const up = () => document.body.dataset.state !== undefined;
+    // A page that could not start (boot.js) copies nothing.
+    const up = () => document.body.dataset.state === 'ready';
     if (up()) return resolve();
     const observer = new MutationObserver(() => {
       if (up()) {

@@ -96,8 +96,9 @@ export function servedSite() {
 }
 
 // Headless Debian Chromium with a profile of its own, which close() removes.
-// lang: the browser's language (navigator.language), e.g. 'de-DE'.
-export async function launch({ lang = 'en-US' } = {}) {
+// lang: the browser's language (navigator.language), e.g. 'de-DE';
+// args: more of Chromium's switches.
+export async function launch({ lang = 'en-US', args: more = [] } = {}) {
   const puppeteer = testTool('puppeteer-core');
   const profile = mkdtempSync(join(tmpdir(), 'talvane-chromium-'));
   const args = [
@@ -112,6 +113,7 @@ export async function launch({ lang = 'en-US' } = {}) {
     `--lang=${lang}`,
     // Headless Chromium takes navigator.language from the accepted languages.
     `--accept-lang=${lang}`,
+    ...more,
   ];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -190,4 +192,33 @@ export async function typeInto(page, id, typed, leave = () => page.keyboard.pres
   await page.keyboard.press('Backspace');
   await page.keyboard.type(typed);
   await leave();
+}
+
+// The contrast of the text in a screenshot (PNG, base64) of a text's box:
+// its background taken as the commonest colour, its text as the one that
+// stands out from it most. Decoded in `decoder`, a blank page, since the
+// site's policy refuses data: addresses.
+export function screenshotContrast(decoder, png) {
+  return decoder.evaluate(async (png) => {
+    const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(picture, 0, 0);
+    const data = g.getImageData(0, 0, picture.width, picture.height).data;
+    const lin = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    const lum = (k) => 0.2126 * lin(k >> 16) + 0.7152 * lin((k >> 8) & 255) + 0.0722 * lin(k & 255);
+    const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+    let best = 1;
+    for (const [k, n] of counts) {
+      if (n < 4) continue;  // a stray pixel of a rounded edge
+      const [a, b] = [lum(k), lum(background)];
+      best = Math.max(best, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05));
+    }
+    return best;
+  }, png);
 }

@@ -21,6 +21,8 @@
 #                    to its target (95) by scripts/web-figures.sh, not here
 #   offline.test.mjs the page kept by its service worker, offline, sending
 #                    nothing elsewhere, installable, replaced by a new build
+#   boot.test.mjs    a page that cannot run (from the disk, an old browser,
+#                    a core file refused or damaged) says why, and only then
 # One line per check, "ok" or "FAIL" (report in scripts/lib/common.sh), a
 # file's whole output after a FAIL. Exit 77 (skipped) only where a tool
 # cannot be had here: for all of the stage, or for Lighthouse alone (a Node
@@ -101,7 +103,7 @@ else
   exit 1
 fi
 
-for file in core page digits beside kneeboard audit offline; do
+for file in core page digits beside kneeboard audit offline boot; do
   case "$file" in
     core) what="the core under Node gives the worked figures and states" ;;
     page) what="the page in Chromium, by mouse and keyboard" ;;
@@ -110,6 +112,7 @@ for file in core page digits beside kneeboard audit offline; do
     kneeboard) what="the page as a kneeboard: the answer in view at five touch sizes, taps, wake lock, the desk unchanged" ;;
     audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
     offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
+    boot) what="a page that cannot run says why: from the disk, without WebAssembly or <dialog>, a core file refused or damaged" ;;
   esac
   # A hung browser ends in a failure, not in a stage that never ends.
   # TAP, whose "# SKIP" marks a skipped suite as well as a skipped test.
