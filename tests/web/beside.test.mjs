@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromiumPath, servedSite, openPage, siteBuilt, site } from './support.mjs';
+import { chromiumPath, servedSite, openPage, siteBuilt, site, screenshotContrast } from './support.mjs';
 
 const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
 
@@ -176,30 +176,7 @@ describe('the page beside the simulator', { skip }, () => {
         const inset = Math.min(3, box.width / 4, box.height / 4);
         const shot = await page.screenshot({ encoding: 'base64', clip: {
           x: box.x + inset, y: box.y + inset, width: box.width - 2 * inset, height: box.height - 2 * inset } });
-        const ratio = await decoder.evaluate(async (png) => {
-          const picture = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-          const canvas = new OffscreenCanvas(picture.width, picture.height);
-          const g = canvas.getContext('2d');
-          g.drawImage(picture, 0, 0);
-          const data = g.getImageData(0, 0, picture.width, picture.height).data;
-          const lin = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-          // The background is the commonest colour; the text the one that
-          // stands out from it most.
-          const counts = new Map();
-          for (let i = 0; i < data.length; i += 4) {
-            const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-            counts.set(key, (counts.get(key) || 0) + 1);
-          }
-          const lum = (k) => 0.2126 * lin(k >> 16) + 0.7152 * lin((k >> 8) & 255) + 0.0722 * lin(k & 255);
-          const background = [...counts].sort((a, b) => b[1] - a[1])[0][0];
-          let best = 1;
-          for (const [k, n] of counts) {
-            if (n < 4) continue;  // a stray pixel of a rounded edge
-            const [a, b] = [lum(k), lum(background)];
-            best = Math.max(best, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05));
-          }
-          return best;
-        }, shot);
+        const ratio = await screenshotContrast(decoder, shot);
         if (ratio < 4.5) poor.push(`${id} ${ratio.toFixed(2)}:1`);
         if (ratio < weakest[0]) weakest = [ratio, id];
       }
