@@ -20,6 +20,12 @@
 #ifndef MPFR_USE_INTMAX_T
 #define MPFR_USE_INTMAX_T 1
 #endif
+#ifdef MPFR_USE_MINI_GMP
+// MPFR on mini-gmp, as the page has it (scripts/web-deps.sh): mini-gmp has
+// no random numbers, whose type mpfr.h names all the same (MPFR's
+// doc/mini-gmp says to declare it so).
+typedef long int gmp_randstate_t[1];
+#endif
 #include <mpfr.h>
 
 // An MPFR number that carries its 64-bit significand inside itself: no heap
@@ -63,7 +69,10 @@ private:
         mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, kPrecision, limbs_);
     }
 
-    mp_limb_t limbs_[(kPrecision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
+    // A limb's bits: GMP_NUMB_BITS, which mini-gmp does not define (MPFR
+    // takes no nail bits).
+    static constexpr int kLimbBits = std::numeric_limits<mp_limb_t>::digits;
+    mp_limb_t limbs_[(kPrecision + kLimbBits - 1) / kLimbBits];
     mpfr_t value_;
 };
 

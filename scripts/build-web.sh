@@ -4,8 +4,8 @@
 #   scripts/build-web.sh
 #
 # The core (places/ and route/, behind web/Binding.cpp) is compiled with
-# Debian's emscripten into build-web/core/, on GMP and MPFR built for
-# WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
+# Debian's emscripten into build-web/core/, on MPFR (on GMP's mini-gmp)
+# built for WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
 # sample ColorMap.bmp as the map window reads it, written as PNG by
 # tools/map_picture of the everyday build (build/) and served as lossless
 # WebP, as the compass faces are. The page's own files come from web/, the
@@ -27,8 +27,8 @@ need_packages $(build_packages web)
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 deps="$("$root/scripts/web-deps.sh")" || exit $?
-[ -f "$deps/include/mpfr.h" ] && [ -f "$deps/lib/libmpfr.a" ] && [ -f "$deps/lib/libgmp.a" ] ||
-  die "scripts/web-deps.sh gave $deps, which holds no GMP and MPFR for WebAssembly"
+[ -f "$deps/include/mpfr.h" ] && [ -f "$deps/include/mini-gmp.h" ] && [ -f "$deps/lib/libmpfr.a" ] ||
+  die "scripts/web-deps.sh gave $deps, which holds no MPFR on mini-gmp for WebAssembly"
 
 # The map picture's converter comes from the everyday build, configured
 # first where it is not there; only the converter is built.
@@ -40,7 +40,7 @@ cmake --build "$root/build" --target map_picture -j"$jobs" >/dev/null || die "bu
 mkdir -p "$out"
 say "compiling the core with $(emcc --version | head -n 1)"
 emcmake cmake -S "$root" -B "$out/core" -DCMAKE_BUILD_TYPE=MinSizeRel -DTALVANE_MAP_BUILD_PATHS=ON \
-  -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DGMP_LIBRARY="$deps/lib/libgmp.a" \
+  -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DTALVANE_MPFR_MINI_GMP=ON \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; die "configuring the core failed"; }
 cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.log"; die "compiling the core failed"; }
 
