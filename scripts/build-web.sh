@@ -9,7 +9,9 @@
 # sample ColorMap.bmp as the map window reads it, written as PNG by
 # tools/map_picture of the everyday build (build/) and served as lossless
 # WebP, as the compass faces are. The page's own files come from web/, the
-# sample place files from data/, the compass faces and the font from assets/.
+# sample place files from data/, the compass faces and the font from assets/
+# (the font as WOFF2, woff2_compress); the scripts, emscripten's glue with
+# them, are minified with terser.
 # Installs what is missing (scripts/install-deps.sh, and emscripten).
 # Exits 77 where emscripten or the GMP and MPFR sources cannot be had.
 #
@@ -47,11 +49,25 @@ cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.
 # The site, made afresh: nothing of an earlier build lingers in it.
 rm -rf "$site"
 mkdir -p "$site/data"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/main.js" "$root/web/offline.js" \
-  "$root/web/manifest.webmanifest" "$site/"
-cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/manifest.webmanifest" "$site/"
+cp "$out/core/web/talvane-core.wasm" "$site/"
+# The scripts a first visit runs, minified by terser: emscripten writes its
+# glue without spaces but with its long names and the code of every
+# environment it may meet, and terser shortens the names and drops what
+# cannot run, a quarter of the gzipped bytes; the page's own scripts lose
+# their comments and long names, nearly half. Only names inside each module
+# change: what the page and Node call (Module["FS"], the bound class) stays.
+minify() { terser "$1" --module --compress --mangle -o "$2" || die "terser could not minify $1"; }
+minify "$out/core/web/talvane-core.js" "$site/talvane-core.js"
+minify "$root/web/main.js" "$site/main.js"
+minify "$root/web/offline.js" "$site/offline.js"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
-cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
+# The desktop keeps the TrueType face; the page gets it as WOFF2, the same
+# glyphs and tables Brotli-compressed, a fifth smaller than the TrueType
+# file gzipped.
+cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$out/"
+woff2_compress "$out/TalvaneSans-Bold.ttf" >/dev/null || die "woff2_compress could not convert the font"
+mv "$out/TalvaneSans-Bold.woff2" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
 # The installed app's icons, as the manifest names them, losslessly packed
 # tighter: Chromium fetches one on every first visit, to see that the page
