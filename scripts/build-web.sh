@@ -70,8 +70,9 @@ woff2_compress "$out/TalvaneSans-Bold.ttf" >/dev/null || die "woff2_compress cou
 mv "$out/TalvaneSans-Bold.woff2" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
 # The installed app's icons, as the manifest names them, losslessly packed
-# tighter: Chromium fetches one on every first visit, to see that the page
-# can be installed.
+# tighter: Chromium fetches one on every first visit, once the page is up
+# and has linked the manifest (web/offline.js), to see that the page can be
+# installed.
 mkdir -p "$site/icons"
 for size in 48 192 512; do
   optipng -quiet -o7 -strip all "$root/assets/icons/talvane-$size.png" -out "$site/icons/talvane-$size.png" ||
