@@ -113,8 +113,13 @@ build_one() {
   start=$SECONDS
   mkdir -p "$build"
   say "configuring $name $version (log: $dir/$name-configure.log)"
+  # configure found by a relative path, so that the compiler is handed the
+  # sources by relative paths too: LLVM's bitcode, which the library holds
+  # for the link's optimisation, names its source file as it was given,
+  # where no prefix map reaches.
   (cd "$build" &&
-     emconfigure "$src/configure" --prefix="$dir/prefix" "${options[@]//@mini_gmp@/$mini_gmp}" \
+     emconfigure "$(realpath --relative-to="$build" "$src")/configure" --prefix="$dir/prefix" \
+       "${options[@]//@mini_gmp@/$mini_gmp}" \
        CFLAGS="${cflags//@dir@/$dir}") >"$dir/$name-configure.log" 2>&1 ||
     { tail -n 40 "$dir/$name-configure.log" >&2; say "configuring $name failed"; return 1; }
   say "building $name with $jobs jobs (log: $dir/$name-build.log)"
