@@ -179,7 +179,7 @@ struct Mpfr {
     // as printf's "%.17e" lays them out. Laid out here from mpfr_get_str's
     // digits (the same correctly rounded ones) rather than by mpfr_snprintf:
     // MPFR's printf brings GMP's printf and MPFR's exp, log and power into
-    // the page's wasm, an eighth of it, for this one format.
+    // the page's wasm, for this one format.
     static void PrintEighteenDigits(const Value& value, char* buffer, std::size_t size)
     {
         char digits[18 + 2];  // a sign, the digits, the NUL

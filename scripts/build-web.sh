@@ -54,17 +54,17 @@ cp "$out/core/web/talvane-core.wasm" "$site/"
 # The scripts a first visit runs, minified by terser: emscripten writes its
 # glue without spaces but with its long names and the code of every
 # environment it may meet, and terser shortens the names and drops what
-# cannot run, a quarter of the gzipped bytes; the page's own scripts lose
-# their comments and long names, nearly half. Only names inside each module
-# change: what the page and Node call (Module["FS"], the bound class) stays.
+# cannot run; the page's own scripts lose their comments and long names.
+# Only names inside each module change: what the page and Node call
+# (Module["FS"], the bound class) stays.
 minify() { terser "$1" --module --compress --mangle -o "$2" || die "terser could not minify $1"; }
 minify "$out/core/web/talvane-core.js" "$site/talvane-core.js"
 minify "$root/web/main.js" "$site/main.js"
 minify "$root/web/offline.js" "$site/offline.js"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
 # The desktop keeps the TrueType face; the page gets it as WOFF2, the same
-# glyphs and tables Brotli-compressed, a fifth smaller than the TrueType
-# file gzipped.
+# glyphs and tables Brotli-compressed, smaller than the TrueType file
+# gzipped.
 cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$out/"
 woff2_compress "$out/TalvaneSans-Bold.ttf" >/dev/null || die "woff2_compress could not convert the font"
 mv "$out/TalvaneSans-Bold.woff2" "$site/"

@@ -11,8 +11,8 @@
 # of GMP itself: MPFR rounds every result correctly whatever does its limb
 # arithmetic, so the digits are the same, and at 64 bits (two or three
 # limbs) none of GMP's faster methods for large numbers is ever taken,
-# though they are all linked in (Toom-Cook, FFT, divide and conquer): GMP
-# was half of the page's wasm, mini-gmp is a tenth of that. MPFR compiles
+# though they are all linked in (Toom-Cook, FFT, divide and conquer), and
+# they made GMP most of the page's wasm; mini-gmp is small. MPFR compiles
 # mini-gmp.c into libmpfr.a itself (MPFR's doc/mini-gmp), and a program
 # that includes mpfr.h defines MPFR_USE_MINI_GMP first (the build does,
 # with TALVANE_MPFR_MINI_GMP).
