@@ -22,7 +22,11 @@ const loads = 20;
 const computes = 2000;
 
 // The targets, each printed with "met" or "MISSED" beside its figure.
-const targetBytes = 250 * 1000;  // a first visit without the map picture, gzipped
+// A first visit without the map picture, gzipped, until the page is up: on
+// a screen of scale 1, and of scale 2, which fetches the compass face's
+// double-size picture instead.
+const targetBytes = 150 * 1000;
+const targetBytesDense = 175 * 1000;
 const targetReadyMs = 150;
 const targetComputeMs = 1;
 const verdict = (ok) => (ok ? 'met' : 'MISSED');
@@ -52,25 +56,48 @@ try {
   // registers answers none of them.
   await page.setBypassServiceWorker(true);
 
-  // The files a first visit asks for, before and after the map is opened.
-  const asked = [];
-  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
-  await page.goto(server.url, { waitUntil: 'networkidle0' });
-  await page.waitForFunction(() => document.body.dataset.state === 'ready');
-  const withoutMap = [...new Set(asked)];
-  await page.click('#Button1');
-  await page.waitForNetworkIdle();
-  const withMap = [...new Set(asked)];
   const bytes = (paths) => paths.reduce((sum, p) => {
     const file = path.join(site, decodeURIComponent(p === '/' ? '/index.html' : p));
     const body = readFileSync(file);
     return { raw: sum.raw + body.length, gzip: sum.gzip + zlib.gzipSync(body, { level: 9 }).length };
   }, { raw: 0, gzip: 0 });
+  const kb = (n) => `${(n / 1000).toFixed(1)} kB`;
+  // The files a page asks for, each told by when it was asked: before the
+  // page was up (the talvane-ready mark) or after it, as the manifest and
+  // its icon are. Each request's wall time, as the browser took it, against
+  // the mark's.
+  const watch = async (subject) => {
+    const asked = [];
+    const cdp = await subject.createCDPSession();
+    await cdp.send('Network.enable');
+    cdp.on('Network.requestWillBeSent', (r) => asked.push({ path: new URL(r.request.url).pathname, at: r.wallTime * 1000 }));
+    return {
+      asked,
+      async split() {
+        const readyAt = await subject.evaluate(() => performance.timeOrigin + performance.getEntriesByName('talvane-ready')[0].startTime);
+        const names = (list) => [...new Set(list.map((r) => r.path))];
+        return { before: names(asked.filter((r) => r.at <= readyAt)), after: names(asked.filter((r) => r.at > readyAt)) };
+      },
+    };
+  };
+
+  // A first visit, before and after the map is opened.
+  const watched = await watch(page);
+  await page.goto(server.url, { waitUntil: 'networkidle0' });
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const { before: withoutMap, after: afterUp } = await watched.split();
+  await page.click('#Button1');
+  await page.waitForNetworkIdle();
+  const withMap = [...new Set(watched.asked.map((r) => r.path))];
   const first = bytes(withoutMap);
   const all = bytes(withMap);
-  const kb = (n) => `${(n / 1000).toFixed(1)} kB`;
-  console.log(`first visit, without the map picture: ${kb(first.gzip)} gzipped (${kb(first.raw)} as files), ${withoutMap.length} files` +
+  console.log(`first visit until the page is up, without the map picture: ${kb(first.gzip)} gzipped (${kb(first.raw)} as files), ${withoutMap.length} files` +
     ` -- target at most ${targetBytes / 1000} kB: ${verdict(first.gzip <= targetBytes)}`);
+  for (const p of withoutMap) {
+    const { raw, gzip } = bytes([p]);
+    console.log(`  ${p.padEnd(28)} ${kb(gzip).padStart(9)} gzipped (${kb(raw)})`);
+  }
+  console.log(`  then, once the page is up: ${afterUp.join(', ') || 'nothing'} (${kb(bytes(afterUp).gzip)} gzipped)`);
   console.log(`first visit, with the map picture:    ${kb(all.gzip)} gzipped (${kb(all.raw)} as files), ${withMap.length} files`);
 
   // A dense screen fetches the compass face's 2x picture instead.
@@ -78,11 +105,12 @@ try {
   await dense.setViewport({ width: 1280, height: 900, deviceScaleFactor: 2 });
   await dense.setCacheEnabled(false);
   await dense.setBypassServiceWorker(true);
-  const askedDense = [];
-  dense.on('request', (r) => askedDense.push(new URL(r.url()).pathname));
+  const watchedDense = await watch(dense);
   await dense.goto(server.url, { waitUntil: 'networkidle0' });
-  const onDense = bytes([...new Set(askedDense)]);
-  console.log(`first visit on a screen of scale 2, without the map picture: ${kb(onDense.gzip)} gzipped`);
+  await dense.waitForFunction(() => document.body.dataset.state === 'ready');
+  const onDense = bytes((await watchedDense.split()).before);
+  console.log(`first visit on a screen of scale 2 until the page is up, without the map picture: ${kb(onDense.gzip)} gzipped` +
+    ` -- target at most ${targetBytesDense / 1000} kB: ${verdict(onDense.gzip <= targetBytesDense)}`);
   await dense.close();
 
   // Navigation to the lists filled, from 127.0.0.1, nothing cached.

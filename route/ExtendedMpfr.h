@@ -14,10 +14,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #ifndef MPFR_USE_INTMAX_T
 #define MPFR_USE_INTMAX_T 1
+#endif
+#ifdef MPFR_USE_MINI_GMP
+// MPFR on mini-gmp, as the page has it (scripts/web-deps.sh): mini-gmp has
+// no random numbers, whose type mpfr.h names all the same (MPFR's
+// doc/mini-gmp says to declare it so).
+typedef long int gmp_randstate_t[1];
 #endif
 #include <mpfr.h>
 
@@ -62,7 +69,10 @@ private:
         mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, kPrecision, limbs_);
     }
 
-    mp_limb_t limbs_[(kPrecision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
+    // A limb's bits: GMP_NUMB_BITS, which mini-gmp does not define (MPFR
+    // takes no nail bits).
+    static constexpr int kLimbBits = std::numeric_limits<mp_limb_t>::digits;
+    mp_limb_t limbs_[(kPrecision + kLimbBits - 1) / kLimbBits];
     mpfr_t value_;
 };
 
@@ -165,10 +175,21 @@ struct Mpfr {
     static std::int32_t TruncToInt32(const Value& value) { return static_cast<std::int32_t>(TruncToInt64(value)); }
     static int TruncSmall(const Value& value) { return static_cast<int>(mpfr_get_si(value.get(), MPFR_RNDZ)); }
 
-    // "d.ddddddddddddddddde+XX": 18 significant digits, rounded to nearest.
+    // "d.ddddddddddddddddde+XX": 18 significant digits, rounded to nearest,
+    // as printf's "%.17e" lays them out. Laid out here from mpfr_get_str's
+    // digits (the same correctly rounded ones) rather than by mpfr_snprintf:
+    // MPFR's printf brings GMP's printf and MPFR's exp, log and power into
+    // the page's wasm, for this one format.
     static void PrintEighteenDigits(const Value& value, char* buffer, std::size_t size)
     {
-        mpfr_snprintf(buffer, size, "%.17RNe", value.get());
+        char digits[18 + 2];  // a sign, the digits, the NUL
+        mpfr_exp_t exponent = 0;
+        mpfr_get_str(digits, &exponent, 10, 18, value.get(), MPFR_RNDN);
+        const bool negative = digits[0] == '-';
+        const char* significant = digits + negative;
+        // mpfr_get_str's exponent is that of 0.ddd; a zero's is printed as 0.
+        const long printed = mpfr_zero_p(value.get()) ? 0 : static_cast<long>(exponent) - 1;
+        std::snprintf(buffer, size, "%s%c.%se%+03ld", negative ? "-" : "", significant[0], significant + 1, printed);
     }
 
 private:

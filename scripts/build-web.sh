@@ -4,12 +4,14 @@
 #   scripts/build-web.sh
 #
 # The core (places/ and route/, behind web/Binding.cpp) is compiled with
-# Debian's emscripten into build-web/core/, on GMP and MPFR built for
-# WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
+# Debian's emscripten into build-web/core/, on MPFR (on GMP's mini-gmp)
+# built for WebAssembly once and cached (scripts/web-deps.sh). The map picture is the
 # sample ColorMap.bmp as the map window reads it, written as PNG by
 # tools/map_picture of the everyday build (build/) and served as lossless
 # WebP, as the compass faces are. The page's own files come from web/, the
-# sample place files from data/, the compass faces and the font from assets/.
+# sample place files from data/, the compass faces and the font from assets/
+# (the font as WOFF2, woff2_compress); the scripts, emscripten's glue with
+# them, are minified with terser.
 # Installs what is missing (scripts/install-deps.sh, and emscripten).
 # Exits 77 where emscripten or the GMP and MPFR sources cannot be had.
 #
@@ -27,8 +29,8 @@ need_packages $(build_packages web)
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 deps="$("$root/scripts/web-deps.sh")" || exit $?
-[ -f "$deps/include/mpfr.h" ] && [ -f "$deps/lib/libmpfr.a" ] && [ -f "$deps/lib/libgmp.a" ] ||
-  die "scripts/web-deps.sh gave $deps, which holds no GMP and MPFR for WebAssembly"
+[ -f "$deps/include/mpfr.h" ] && [ -f "$deps/include/mini-gmp.h" ] && [ -f "$deps/lib/libmpfr.a" ] ||
+  die "scripts/web-deps.sh gave $deps, which holds no MPFR on mini-gmp for WebAssembly"
 
 # The map picture's converter comes from the everyday build, configured
 # first where it is not there; only the converter is built.
@@ -40,22 +42,39 @@ cmake --build "$root/build" --target map_picture -j"$jobs" >/dev/null || die "bu
 mkdir -p "$out"
 say "compiling the core with $(emcc --version | head -n 1)"
 emcmake cmake -S "$root" -B "$out/core" -DCMAKE_BUILD_TYPE=MinSizeRel -DTALVANE_MAP_BUILD_PATHS=ON \
-  -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DGMP_LIBRARY="$deps/lib/libgmp.a" \
+  -DMPFR_INCLUDE_DIR="$deps/include" -DMPFR_LIBRARY="$deps/lib/libmpfr.a" -DTALVANE_MPFR_MINI_GMP=ON \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; die "configuring the core failed"; }
 cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.log"; die "compiling the core failed"; }
 
 # The site, made afresh: nothing of an earlier build lingers in it.
 rm -rf "$site"
 mkdir -p "$site/data"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/boot.js" "$root/web/main.js" "$root/web/offline.js" \
-  "$root/web/manifest.webmanifest" "$site/"
-cp "$out/core/web/talvane-core.js" "$out/core/web/talvane-core.wasm" "$site/"
+cp "$root/web/index.html" "$root/web/style.css" "$root/web/manifest.webmanifest" "$site/"
+cp "$out/core/web/talvane-core.wasm" "$site/"
+# The scripts a first visit runs, minified by terser: emscripten writes its
+# glue without spaces but with its long names and the code of every
+# environment it may meet, and terser shortens the names and drops what
+# cannot run; the page's own scripts lose their comments and long names.
+# Only names inside each module change: what the page and Node call
+# (Module["FS"], the bound class) stays.
+minify() { terser "$1" --module --compress --mangle -o "$2" || die "terser could not minify $1"; }
+minify "$out/core/web/talvane-core.js" "$site/talvane-core.js"
+minify "$root/web/main.js" "$site/main.js"
+minify "$root/web/offline.js" "$site/offline.js"
+# boot.js is a classic script, written for browsers too old for the rest.
+terser "$root/web/boot.js" --compress --mangle -o "$site/boot.js" || die "terser could not minify boot.js"
 cp "$root/data/Airfields.txt" "$root/data/BridName.Txt" "$root/data/Towns.Txt" "$site/data/"
-cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$site/"
+# The desktop keeps the TrueType face; the page gets it as WOFF2, the same
+# glyphs and tables Brotli-compressed, smaller than the TrueType file
+# gzipped.
+cp "$root/assets/fonts/TalvaneSans-Bold.ttf" "$out/"
+woff2_compress "$out/TalvaneSans-Bold.ttf" >/dev/null || die "woff2_compress could not convert the font"
+mv "$out/TalvaneSans-Bold.woff2" "$site/"
 cp "$root/assets/icons/talvane-32.png" "$site/icon.png"
 # The installed app's icons, as the manifest names them, losslessly packed
-# tighter: Chromium fetches one on every first visit, to see that the page
-# can be installed.
+# tighter: Chromium fetches one on every first visit, once the page is up
+# and has linked the manifest (web/offline.js), to see that the page can be
+# installed.
 mkdir -p "$site/icons"
 for size in 48 192 512; do
   optipng -quiet -o7 -strip all "$root/assets/icons/talvane-$size.png" -out "$site/icons/talvane-$size.png" ||

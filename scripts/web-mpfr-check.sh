@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that the GMP and MPFR scripts/web-deps.sh builds for WebAssembly
+# Checks that the MPFR (on mini-gmp) scripts/web-deps.sh builds for WebAssembly
 # round as the host's do: one C++ program, built with em++ against that
 # prefix and run under node, and built with g++ against the host's libmpfr,
 # must print the same 64-bit results (atan2 and the four operations, in hex,
@@ -22,7 +22,21 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/probe.cpp" <<'CPP'
 #include <cstdio>
+#include <string>
+#ifdef MPFR_USE_MINI_GMP
+typedef long int gmp_randstate_t[1];
+#endif
 #include <mpfr.h>
+
+// Every bit, in hexadecimal: mpfr_printf's %Ra is not there on mini-gmp.
+static std::string Exact(mpfr_srcptr x)
+{
+    mpfr_exp_t exponent = 0;
+    char* digits = mpfr_get_str(nullptr, &exponent, 16, 0, x, MPFR_RNDN);
+    std::string text = std::string(digits) + "@" + std::to_string(exponent);
+    mpfr_free_str(digits);
+    return text;
+}
 
 int main()
 {
@@ -40,9 +54,9 @@ int main()
         mpfr_sqrt(s, s, MPFR_RNDN);
         mpfr_div(s, s, r, MPFR_RNDN);
         mpfr_add_d(s, s, p[1], MPFR_RNDN);
-        mpfr_printf("atan2(%a, %a) = %Ra; %Ra\n", p[0], p[1], r, s);
+        std::printf("atan2(%a, %a) = %s; %s\n", p[0], p[1], Exact(r).c_str(), Exact(s).c_str());
     }
-    mpfr_printf("MPFR %s, GMP %s\n", mpfr_get_version(), gmp_version);
+    std::printf("MPFR %s\n", mpfr_get_version());
     mpfr_clears(y, x, r, s, static_cast<mpfr_ptr>(nullptr));
     return 0;
 }
@@ -51,7 +65,7 @@ start=$SECONDS
 g++ -O2 "$work/probe.cpp" -o "$work/native" -lmpfr -lgmp
 echo "$me: native probe built in $((SECONDS - start)) s"
 start=$SECONDS
-em++ -O2 -I"$prefix/include" "$work/probe.cpp" "$prefix/lib/libmpfr.a" "$prefix/lib/libgmp.a" -o "$work/probe.js"
+em++ -O2 -DMPFR_USE_MINI_GMP -I"$prefix/include" "$work/probe.cpp" "$prefix/lib/libmpfr.a" -o "$work/probe.js"
 echo "$me: wasm probe built in $((SECONDS - start)) s"
 "$work/native" >"$work/native.txt"
 # emscripten 3.1.6 fetches its .wasm with fetch() wherever there is one,

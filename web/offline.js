@@ -8,6 +8,31 @@
 // page: a reload would lose what has been picked. The new version then
 // waits, and the next load takes it. Without the reload, a new version
 // would show only on the load after the next.
+//
+// The manifest, too, is linked once the page is up: Chromium fetches it and
+// one of its icons as soon as it sees it, to offer the install, which a
+// first visit's start has no use for.
+// A page that could not start (boot.js) is never up: it links no manifest
+// and copies nothing.
+const pageUp = new Promise((resolve) => {
+  const up = () => document.body.dataset.state === 'ready';
+  if (up()) return resolve();
+  const observer = new MutationObserver(() => {
+    if (up()) {
+      observer.disconnect();
+      resolve();
+    }
+  });
+  observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+});
+
+pageUp.then(() => {
+  const link = document.createElement('link');
+  link.rel = 'manifest';
+  link.href = 'manifest.webmanifest';
+  document.head.append(link);
+});
+
 if ('serviceWorker' in navigator) {
   const workers = navigator.serviceWorker;
   const servedByOld = Boolean(workers.controller);
@@ -24,18 +49,6 @@ if ('serviceWorker' in navigator) {
   };
   workers.addEventListener('controllerchange', () => {
     if (servedByOld && !used) location.reload();
-  });
-  const pageUp = new Promise((resolve) => {
-    // A page that could not start (boot.js) copies nothing.
-    const up = () => document.body.dataset.state === 'ready';
-    if (up()) return resolve();
-    const observer = new MutationObserver(() => {
-      if (up()) {
-        observer.disconnect();
-        resolve();
-      }
-    });
-    observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
   });
   (servedByOld ? Promise.resolve() : pageUp)
     .then(() => workers.register('sw.js'))

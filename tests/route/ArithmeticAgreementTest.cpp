@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -78,6 +79,38 @@ private:
 };
 
 std::uint64_t Seed() { return static_cast<std::uint64_t>(EnvOr("TALVANE_AGREEMENT_SEED", 1212)); }
+
+// The 18 digits themselves, where the layout has its edges: zero of either
+// sign, one- to four-digit exponents of either sign, a rounding that
+// carries into a new leading digit, ties, and the x87's extremes.
+TEST(ArithmeticAgreement, EighteenDigitsLaidOutAlike)
+{
+    const long double values[] = {
+        0.0L,
+        -0.0L,
+        1.0L,
+        -1.0L,
+        0.5L,
+        9.5L,
+        1234.5678L,
+        -0.00123L,
+        1e-5L,
+        3.0e9L,
+        9.999999999999999999e2L,
+        9.9999999999999999949e-3L,
+        1.000000000000000005L,
+        2.5e100L,
+        -7.25e-100L,
+        123456789012345678.5L,
+        std::numeric_limits<long double>::max(),
+        std::numeric_limits<long double>::min(),
+        std::numeric_limits<long double>::denorm_min(),
+        1.0L / 3,
+        -2.0L / 3,
+    };
+    for (const long double value : values)
+        EXPECT_EQ(EighteenDigitsWithMpfr(value), EighteenDigitsWithX87(value)) << static_cast<double>(value);
+}
 
 TEST(ArithmeticAgreement, WorkedRoutes)
 {

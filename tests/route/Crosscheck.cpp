@@ -29,6 +29,20 @@ RouteTexts WithX87(double fromX, double fromZ, double toX, double toZ) { return 
 
 RouteTexts WithMpfr(double fromX, double fromZ, double toX, double toZ) { return Texts<Mpfr>(fromX, fromZ, toX, toZ); }
 
+std::string EighteenDigitsWithX87(long double value)
+{
+    char printed[48];
+    X87::PrintEighteenDigits(X87::FromLongDouble(value), printed, sizeof printed);
+    return printed;
+}
+
+std::string EighteenDigitsWithMpfr(long double value)
+{
+    char printed[48];
+    Mpfr::PrintEighteenDigits(Mpfr::FromLongDouble(value), printed, sizeof printed);
+    return printed;
+}
+
 ArcTangentDifference CompareArcTangents(double fromX, double fromZ, double toX, double toZ)
 {
     // The cosine as the heading computes it; both paths agree on it, since

@@ -28,3 +28,8 @@ struct ArcTangentDifference {
     bool stored = false;
 };
 ArcTangentDifference CompareArcTangents(double fromX, double fromZ, double toX, double toZ);
+
+// A value's 18 significant digits as each arithmetic prints them, the step
+// from which the kilometres and miles are rounded to hundredths.
+std::string EighteenDigitsWithX87(long double value);
+std::string EighteenDigitsWithMpfr(long double value);

@@ -26,6 +26,7 @@ const types = {
   '.png': 'image/png',
   '.webp': 'image/webp',
   '.ttf': 'font/ttf',
+  '.woff2': 'font/woff2',
   '.svg': 'image/svg+xml',
   '.ico': 'image/x-icon',
   '.bmp': 'image/bmp',
@@ -34,8 +35,8 @@ const types = {
   '.txt': 'text/plain',
 };
 
-// Pictures are compressed already; text, scripts, the wasm and the font are not.
-const compressible = (type) => !type.startsWith('image/');
+// Pictures and WOFF2 are compressed already; text, scripts and the wasm are not.
+const compressible = (type) => !type.startsWith('image/') && type !== 'font/woff2';
 
 export function contentType(path) {
   return types[extname(path).toLowerCase()] ?? 'application/octet-stream';
