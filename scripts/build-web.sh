@@ -49,7 +49,10 @@ cmake --build "$out/core" -j"$jobs" >"$out/build.log" 2>&1 || { cat "$out/build.
 # The site, made afresh: nothing of an earlier build lingers in it.
 rm -rf "$site"
 mkdir -p "$site/data"
-cp "$root/web/index.html" "$root/web/style.css" "$root/web/manifest.webmanifest" "$site/"
+cp "$root/web/index.html" "$root/web/manifest.webmanifest" "$site/"
+# The style sheet without its comments and spaces (clean-css's first level,
+# which only drops and shortens, never merges or reorders rules).
+cleancss -O1 "$root/web/style.css" -o "$site/style.css" || die "clean-css could not minify style.css"
 cp "$out/core/web/talvane-core.wasm" "$site/"
 # The scripts a first visit runs, minified by terser: emscripten writes its
 # glue without spaces but with its long names and the code of every

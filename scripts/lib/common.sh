@@ -265,7 +265,7 @@ build_packages() {
                   "wine wine64 cmake ninja-build dpkg-dev python3 nsis zip unzip" \
                   "qt6-base-dev qt6-base-dev-tools googletest" ;;
     arm64) echo "g++-aarch64-linux-gnu qt6-base-dev qt6-base-dev-tools cmake dpkg-dev" ;;
-    web) echo "emscripten webp optipng woff2 terser" ;;
+    web) echo "emscripten webp optipng woff2 terser cleancss" ;;
     *) die "no build packages for '$1'" ;;
   esac
 }
