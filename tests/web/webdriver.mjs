@@ -6,8 +6,11 @@
 // (ephemeral) storage: a browser context here is a session of its own.
 // Functions given to evaluate() run in the page from their source text, as
 // puppeteer's do: they see their arguments (JSON) and nothing else.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 // Where Debian's libwebkit2gtk-4.1-0 keeps MiniBrowser.
 export const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -38,6 +41,15 @@ Promise.resolve().then(() => { ${prefix} return (${fn}).apply(null, args); }).th
   (value) => done({ value: value === undefined ? null : value }),
   (error) => done({ error: String((error && error.stack) || error) }));`;
 
+function stopDriver(driver) {
+  try {
+    process.kill(-driver.pid, 'SIGTERM');
+  } catch {
+    // gone already
+  }
+  if (driver.locales) rmSync(driver.locales, { recursive: true, force: true });
+}
+
 class Session {
   constructor(driver, base, id) {
     Object.assign(this, { driver, base, id, current: null });
@@ -66,10 +78,27 @@ class Session {
 export async function launchWebKit({ lang = 'en-US', width = 1400, height = 1100, env = process.env } = {}) {
   const port = await freePort();
   const language = lang.replace('-', '_');
+  // WebKitGTK takes navigator.language from the C library's locale, which
+  // must be there to be set: one other than English is compiled for this
+  // browser alone (localedef, from Debian's locales), never installed.
+  let locales = null;
+  if (!language.startsWith('en')) {
+    locales = mkdtempSync(join(tmpdir(), 'talvane-locale-'));
+    try {
+      execFileSync('localedef', ['-i', language, '-f', 'UTF-8', join(locales, `${language}.UTF-8`)], { stdio: 'pipe' });
+    } catch (error) {
+      rmSync(locales, { recursive: true, force: true });
+      throw new Error(`localedef could not compile ${language}.UTF-8 for WebKitGTK: ${error.stderr || error.message}`);
+    }
+  }
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     stdio: ['ignore', 'ignore', 'pipe'],
-    env: { ...env, LANGUAGE: lang.split('-')[0], LANG: `${language}.UTF-8`, LC_ALL: '' },
+    // A group of its own, MiniBrowser in it: close() ends both, even where
+    // the session could not be ended first.
+    detached: true,
+    env: { ...env, LANGUAGE: lang.split('-')[0], LANG: `${language}.UTF-8`, LC_ALL: '', ...(locales && { LOCPATH: locales }) },
   });
+  driver.locales = locales;
   let stderr = '';
   driver.stderr.on('data', (chunk) => (stderr += chunk));
   const base = `http://127.0.0.1:${port}`;
@@ -89,14 +118,14 @@ export async function launchWebKit({ lang = 'en-US', width = 1400, height = 1100
       id = answer.value.sessionId;
     } catch (error) {
       if (!/ECONNREFUSED|fetch failed/.test(String(error.cause ?? error))) {
-        driver.kill();
+        stopDriver(driver);
         throw new Error(`WebKitWebDriver gave no session: ${error.message}`);
       }
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
   if (!id) {
-    driver.kill();
+    stopDriver(driver);
     throw new Error(`WebKitWebDriver did not start: ${stderr.trim()}`);
   }
   const session = new Session(driver, base, id);
@@ -110,12 +139,13 @@ class WebKitBrowser {
     Object.assign(this, { session, options, pages: [], free: null });
   }
 
-  // The session's first window, then one new tab each.
+  // The session's first window, then a new window each: a tab behind
+  // another is hidden, and input to it waits for a frame that never comes.
   async newPage() {
     let handle;
     if (this.pages.length === 0 && this.free === null) handle = await this.session.send('GET', '/window');
     else if (this.free !== null) [handle, this.free] = [this.free, null];
-    else handle = (await this.session.send('POST', '/window/new', { type: 'tab' })).handle;
+    else handle = (await this.session.send('POST', '/window/new', { type: 'window' })).handle;
     const page = new WebKitPage(this, handle);
     this.pages.push(page);
     await page.setViewport({ width: this.options.width, height: this.options.height });
@@ -137,7 +167,7 @@ class WebKitBrowser {
     } catch {
       // the driver has gone already
     }
-    this.session.driver.kill();
+    stopDriver(this.session.driver);
   }
 }
 
@@ -351,11 +381,20 @@ class Mouse {
     return this.#pointer([{ type: 'pointerMove', x: whole(x), y: whole(y), origin: 'viewport', duration: 0 }]);
   }
 
-  click(x, y) {
-    return this.#pointer([
+  // A click of its own, as puppeteer's is (a click count of 1): a second
+  // one on the same spot waits out GTK's double-click time (400 ms by
+  // default), which would make it the second press of a double click.
+  async click(x, y) {
+    const session = this.page.browser.session;
+    const last = session.lastClick;
+    if (last && Math.abs(last.x - x) <= 5 && Math.abs(last.y - y) <= 5) {
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, last.at + 500 - Date.now())));
+    }
+    await this.#pointer([
       { type: 'pointerMove', x: whole(x), y: whole(y), origin: 'viewport', duration: 0 },
       { type: 'pointerDown', button: 0 },
       { type: 'pointerUp', button: 0 },
     ]);
+    session.lastClick = { x, y, at: Date.now() };
   }
 }
