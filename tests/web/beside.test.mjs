@@ -1,4 +1,4 @@
-// The page as it is used beside the simulator, in headless Debian Chromium:
+// The page as it is used beside the simulator, in each engine (support.mjs):
 // a player's own files, the keyboard alone, a tablet or a phone, and the
 // dark and contrast schemes, each text's contrast measured in a screenshot.
 import { test, describe, before, after } from 'node:test';
@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromiumPath, servedSite, openPage, siteBuilt, site } from './support.mjs';
+import { lacks, servedSite, openPage, pageSkip } from './support.mjs';
 
-const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+const skip = pageSkip();
 
 const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
 const options = (page, id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent));
@@ -137,12 +137,15 @@ describe('the page beside the simulator', { skip }, () => {
     await page.close();
   });
 
-  for (const [what, viewport] of [
+  // A tablet on its side is as wide as a small window: only its coarse
+  // pointer, which only Chromium emulates, stacks the page.
+  for (const [what, viewport, needs = []] of [
     ['a tablet upright', { width: 768, height: 1024, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
-    ['a tablet on its side', { width: 1024, height: 768, deviceScaleFactor: 2, hasTouch: true, isMobile: true }],
+    ['a tablet on its side', { width: 1024, height: 768, deviceScaleFactor: 2, hasTouch: true, isMobile: true }, ['coarse']],
     ['a phone', { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }],
   ]) {
-    test(`on ${what}: no sideways scrolling, the order of use, every target 24 px or more, a tap picks`, async () => {
+    test(`on ${what}: no sideways scrolling, the order of use, every target 24 px or more, a tap picks`,
+      { skip: lacks('narrow', viewport.width) || lacks(...needs) }, async (t) => {
       const page = await served.browser.newPage();
       await page.setViewport(viewport);
       await page.goto(served.server.url);
@@ -164,6 +167,7 @@ describe('the page beside the simulator', { skip }, () => {
       assert.equal(layout.wide, false, 'the page is wider than the screen');
       assert.deepEqual([...layout.order].sort((a, b) => a - b), layout.order, 'lists, route, results, compass');
       assert.deepEqual(layout.small, [], 'targets under 24 x 24');
+      await t.test('a tap shows the map, a tap on it picks', { skip: lacks('touch') }, async () => {
       await page.tap('#Button1');
       await page.waitForFunction(() => !document.getElementById('Form2').hidden);
       const box = await (await page.$('#Image1')).boundingBox();
@@ -173,6 +177,7 @@ describe('the page beside the simulator', { skip }, () => {
       const view = await (await page.$('#MapScroll')).boundingBox();
       await page.touchscreen.tap(view.x + view.width / 2, view.y + view.height / 2);
       assert.equal(await value(page, 'FromEdit'), 'Selected From Map');
+      });
       await page.close();
     });
   }
@@ -184,7 +189,7 @@ describe('the page beside the simulator', { skip }, () => {
     ['dark', [{ name: 'prefers-color-scheme', value: 'dark' }]],
     ['contrast', [{ name: 'forced-colors', value: 'active' }]],
   ]) {
-    test(`in the ${scheme} scheme every text reads at 4.5:1 or more`, async () => {
+    test(`in the ${scheme} scheme every text reads at 4.5:1 or more`, { skip: lacks('devtools') }, async () => {
       // Screenshots are read in a blank page: the site's own policy refuses
       // data: addresses. The page shot is brought to the front, where
       // Chromium draws it.

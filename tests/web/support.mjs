@@ -105,20 +105,31 @@ export function browserMissing() {
   }
 }
 
-// What a check may need that not every engine's driver gives it, and why.
+// What a check may need that not every engine's driver gives it, and why:
+//   devtools  Chromium's DevTools protocol (emulated media, the network's log)
+//   coarse    an emulated touch screen: (pointer: coarse), hasTouch, isMobile
+//   touch     a tap that reaches the page as touch events
+//   aria      puppeteer's query by accessible name (::-p-aria)
+//   narrow    a viewport under 447 CSS px wide
 const limits = {
   firefox: {
     devtools: "Chromium's DevTools protocol is Chromium's own",
-    touch: 'puppeteer emulates no touch screen in Firefox',
+    coarse: 'puppeteer emulates no touch screen in Firefox: (pointer: coarse) stays false, though a tap is a touch',
     aria: "puppeteer's query by accessible name in Firefox finds a control's label as well as the control",
   },
   webkit: {
     devtools: "Chromium's DevTools protocol is Chromium's own",
-    touch: 'WebDriver emulates no touch screen in WebKitGTK',
+    coarse: 'WebDriver emulates no touch screen in WebKitGTK: (pointer: coarse) stays false',
+    touch: "WebKitGTK's WebDriver delivers a touch to the page as a mouse",
     aria: 'WebDriver gives no query by accessible name',
     narrow: "MiniBrowser's window is never narrower than 447 CSS px",
   },
 };
+
+// A skip reason for a check run in Chromium alone, though other engines
+// could: the other engines are kept to the page's own checks, for the
+// stage's time.
+export const chromiumAlone = (why) => (engine === 'chromium' ? false : `not in ${engine}: ${why}`);
 
 // A skip reason for a check that needs these, where this engine lacks one;
 // else false. lacks('narrow', width): only for widths the engine cannot show.
@@ -263,9 +274,13 @@ export async function errorsOf(page) {
 
 // A page opened on url and waited for until start-up is done. Errors the
 // page throws, and whatever its Content-Security-Policy refuses, are kept in
-// page.errors, for a check to show. browser: a browser or a browser context.
-export async function openPage(browser, url, { lang } = {}) {
+// page.errors, for a check to show (errorsOf). browser: a browser or a
+// browser context. offline: the browser's network off first, where its
+// driver can turn it off (WebDriver cannot in WebKit: there the server
+// gone is the check).
+export async function openPage(browser, url, { lang, offline = false } = {}) {
   const page = await browser.newPage();
+  if (offline && page.setOfflineMode) await page.setOfflineMode(true);
   if (engine === 'webkit') {
     // WebDriver runs nothing before the page's own scripts: the errors are
     // watched from load on (webdriver.mjs).

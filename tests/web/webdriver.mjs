@@ -39,7 +39,7 @@ const asScript = (fn, prefix = '') => `const done = arguments[arguments.length -
 const args = Array.prototype.slice.call(arguments, 0, -1);
 Promise.resolve().then(() => { ${prefix} return (${fn}).apply(null, args); }).then(
   (value) => done({ value: value === undefined ? null : value }),
-  (error) => done({ error: String((error && error.stack) || error) }));`;
+  (error) => done({ error: String(error) }));`;
 
 function stopDriver(driver) {
   try {
@@ -145,7 +145,11 @@ class WebKitBrowser {
     let handle;
     if (this.pages.length === 0 && this.free === null) handle = await this.session.send('GET', '/window');
     else if (this.free !== null) [handle, this.free] = [this.free, null];
-    else handle = (await this.session.send('POST', '/window/new', { type: 'window' })).handle;
+    else {
+      // A new window is opened from a live one, which the last closed is not.
+      if (this.session.current === null) await this.session.use(this.pages[0].handle);
+      handle = (await this.session.send('POST', '/window/new', { type: 'window' })).handle;
+    }
     const page = new WebKitPage(this, handle);
     this.pages.push(page);
     await page.setViewport({ width: this.options.width, height: this.options.height });
@@ -176,6 +180,7 @@ class WebKitPage {
     Object.assign(this, { browser, handle, errors: [] });
     this.keyboard = new Keyboard(this);
     this.mouse = new Mouse(this);
+    this.touchscreen = new Touchscreen(this);
   }
 
   async send(method, path, body) {
@@ -209,6 +214,10 @@ class WebKitPage {
   }
 
   async #run(fn, args, prefix) {
+    // JSON has no undefined, which would come as null: left off the end, it
+    // is undefined in the page too.
+    args = [...args];
+    while (args.length && args[args.length - 1] === undefined) args.pop();
     const answer = await this.send('POST', '/execute/async', { script: asScript(fn, prefix), args });
     if (answer && 'error' in answer) throw new Error(`in WebKit: ${answer.error}`);
     return answer?.value;
@@ -237,7 +246,8 @@ class WebKitPage {
   }
 
   async tap(selector) {
-    await this.click(selector);
+    const box = await (await this.#must(selector)).boundingBox();
+    await this.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   }
 
   // As puppeteer's: the value chosen, and input and change sent.
@@ -396,5 +406,24 @@ class Mouse {
       { type: 'pointerUp', button: 0 },
     ]);
     session.lastClick = { x, y, at: Date.now() };
+  }
+}
+
+// A finger, as WebDriver's touch pointer: WebKitGTK's driver delivers it to
+// the page as a mouse (pointerType "mouse", no touch events), which is why
+// lacks('touch') holds in WebKit.
+class Touchscreen {
+  constructor(page) {
+    this.page = page;
+  }
+
+  async tap(x, y) {
+    await this.page.send('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
+        { type: 'pointerMove', x: whole(x), y: whole(y), origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ] }],
+    });
   }
 }
