@@ -218,14 +218,19 @@ describe('the page', { skip }, () => {
 
   test("the map is the sample map's own pixels, Florennes marked in the Allied blue", async () => {
     await showMap(page);
-    // The picture as the page decodes it, against the BMP's pixels as read here.
-    const shown = await page.evaluate(async () => {
+    // The picture as the page decodes it, against the BMP's pixels as read
+    // here; its bytes come back as base64, which every driver carries fast.
+    const decoded = await page.evaluate(async () => {
       const picture = await createImageBitmap(await (await fetch('map.webp')).blob());
       const canvas = new OffscreenCanvas(picture.width, picture.height);
       const g = canvas.getContext('2d');
       g.drawImage(picture, 0, 0);
-      return { width: picture.width, height: picture.height, rgba: [...g.getImageData(0, 0, picture.width, picture.height).data] };
+      const data = g.getImageData(0, 0, picture.width, picture.height).data;
+      let bytes = '';
+      for (let i = 0; i < data.length; i += 0x8000) bytes += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width: picture.width, height: picture.height, rgba: btoa(bytes) };
     });
+    const shown = { ...decoded, rgba: Buffer.from(decoded.rgba, 'base64') };
     const bmp = readFileSync(join(checkout, 'data', 'ColorMap.bmp'));
     const width = bmp.readInt32LE(18), height = bmp.readInt32LE(22), offset = bmp.readUInt32LE(10);
     assert.equal(bmp.readUInt16LE(28), 24, 'the sample map is a 24-bit BMP');

@@ -246,17 +246,21 @@ async function launchFirefox({ lang }) {
   return withReadyPages(browser);
 }
 
-// A new tab of Firefox's opens with the focus in its address bar, where
-// BiDi's input leaves it: one real click through the X server, on the blank
-// page, moves it into the page, where the pages loaded after keep it.
+// A tab of Firefox's can open with the focus in its address bar, where
+// BiDi's input leaves it (headless, always): then one real click through
+// the X server, on the blank page, moves it into the page, where the pages
+// loaded after keep it. Under openbox the window has usually given it the
+// page already.
 // WebDriver BiDi takes whole pixels, which puppeteer rounds half up: the
 // middle of a pixel (x + 0.5 past a whole edge) would land on the next one,
 // so they are rounded half down first.
 async function firefoxPage(page) {
-  const spot = await page.evaluate(() => [Math.round(window.mozInnerScreenX + innerWidth / 2),
-    Math.round(window.mozInnerScreenY + innerHeight / 2)]);
-  execFileSync('xdotool', ['mousemove', String(spot[0]), String(spot[1]), 'click', '1']);
-  await page.waitForFunction(() => document.hasFocus(), { timeout: 5000 });
+  if (!(await page.evaluate(() => document.hasFocus()))) {
+    const spot = await page.evaluate(() => [Math.round(window.mozInnerScreenX + innerWidth / 2),
+      Math.round(window.mozInnerScreenY + innerHeight / 2)]);
+    execFileSync('xdotool', ['mousemove', String(spot[0]), String(spot[1]), 'click', '1']);
+    await page.waitForFunction(() => document.hasFocus(), { timeout: 5000 });
+  }
   const whole = (v) => Math.ceil(v - 0.5);
   for (const [device, calls] of [[page.mouse, ['move', 'click']], [page.touchscreen, ['tap']]]) {
     for (const call of calls) {
