@@ -209,7 +209,9 @@ if [ ${#others[@]} -gt 0 ]; then
   for engine in "${others[@]}"; do
     case "$engine" in
       firefox) versions+=("$("$TALVANE_FIREFOX" --version 2>/dev/null | head -n1)") ;;
-      webkit) versions+=("$(/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser --version 2>/dev/null | tail -n1) (MiniBrowser)") ;;
+      webkit)
+        minibrowser="$(compgen -G '/usr/lib/*/webkit2gtk-4.1/MiniBrowser' | head -n1)"
+        versions+=("$("${minibrowser:-MiniBrowser}" --version 2>/dev/null | tail -n1) (MiniBrowser)") ;;
     esac
   done
   say "$(IFS=,; echo "${versions[*]}" | sed 's/,/, /g'), on $DISPLAY"

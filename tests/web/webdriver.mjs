@@ -7,13 +7,24 @@
 // Functions given to evaluate() run in the page from their source text, as
 // puppeteer's do: they see their arguments (JSON) and nothing else.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-// Where Debian's libwebkit2gtk-4.1-0 keeps MiniBrowser.
-export const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// Where Debian's libwebkit2gtk-4.1-0 keeps MiniBrowser: in the folder of
+// the machine's architecture (x86_64-linux-gnu, aarch64-linux-gnu, ...).
+export const miniBrowser = (() => {
+  try {
+    for (const folder of readdirSync('/usr/lib')) {
+      const file = join('/usr/lib', folder, 'webkit2gtk-4.1', 'MiniBrowser');
+      if (existsSync(file)) return file;
+    }
+  } catch {
+    // no /usr/lib to look in
+  }
+  return '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+})();
 
 const freePort = () =>
   new Promise((done, failed) => {
