@@ -106,6 +106,9 @@ describe('the page beside the simulator', { skip }, () => {
     await page.focus('#MapCloseButton');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'Image1');
+    // A frame drawn, as before any key a hand can press: WebKit moves the
+    // view to the focused map only after its focus event.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     // The cross-hair starts in the middle of the view, which does not hold
     // its first place (573, 369); then one step right and ten down.
     const start = await page.evaluate(() => [Math.trunc(MapScroll.scrollLeft + MapScroll.clientWidth / 2),
