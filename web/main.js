@@ -334,8 +334,8 @@ image.addEventListener('click', (e) => {
 // From the keyboard, which the desktop's map lacks: the arrow keys move a
 // cross-hair (with Shift, ten pixels at a time), Enter or Space picks the
 // point under it, as a click there would.
-// Where the view is, unless the cross-hair is in it already.
-function placeCross() {
+image.addEventListener('focus', () => {
+  // Where the view is, unless the cross-hair is in it already.
   const view = $('MapScroll');
   const inView = cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
     cross.y >= view.scrollTop && cross.y < view.scrollTop + view.clientHeight;
@@ -343,15 +343,20 @@ function placeCross() {
     cross.x = Math.min(pickable.columns - 1, Math.trunc(view.scrollLeft + view.clientWidth / 2));
     cross.y = Math.min(pickable.rows - 1, Math.trunc(view.scrollTop + view.clientHeight / 2));
   }
-  paintMap();
-}
-image.addEventListener('focus', () => {
   cross.shown = true;
-  placeCross();
-  // WebKit scrolls the map to the focused picture after the focus event,
-  // Chromium before it: placed again once the view has moved.
-  requestAnimationFrame(placeCross);
+  paintMap();
 });
+// WebKit scrolls the map to the focused picture after the focus event,
+// Chromium before it: a cross-hair the view has left by the next frame is
+// put back in the middle of the view.
+image.addEventListener('focus', () => requestAnimationFrame(() => {
+  const view = $('MapScroll');
+  if (!cross.shown || (cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
+    cross.y >= view.scrollTop && cross.y < view.scrollTop + view.clientHeight)) return;
+  cross.x = Math.min(pickable.columns - 1, Math.trunc(view.scrollLeft + view.clientWidth / 2));
+  cross.y = Math.min(pickable.rows - 1, Math.trunc(view.scrollTop + view.clientHeight / 2));
+  paintMap();
+}));
 image.addEventListener('blur', () => {
   cross.shown = false;
   paintMap();
