@@ -52,11 +52,35 @@ Promise.resolve().then(() => { ${prefix} return (${fn}).apply(null, args); }).th
   (value) => done({ value: value === undefined ? null : value }),
   (error) => done({ error: String(error) }));`;
 
-function stopDriver(driver) {
-  try {
-    process.kill(-driver.pid, 'SIGTERM');
-  } catch {
-    // gone already
+// The drivers this process started, ended with it however it ends: in a
+// group of their own, they would outlive it, MiniBrowser with them.
+const drivers = new Set();
+process.on('exit', () => {
+  for (const driver of drivers) {
+    try {
+      process.kill(-driver.pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+});
+
+// The driver's group ended: asked first, then made to.
+async function stopDriver(driver) {
+  drivers.delete(driver);
+  const signal = (name) => {
+    try {
+      process.kill(-driver.pid, name);
+    } catch {
+      // gone already
+    }
+  };
+  if (driver.exitCode === null && driver.signalCode === null) {
+    const ended = new Promise((resolve) => driver.once('exit', resolve));
+    signal('SIGTERM');
+    const timer = setTimeout(() => signal('SIGKILL'), 2000);
+    await ended;
+    clearTimeout(timer);
   }
   if (driver.locales) rmSync(driver.locales, { recursive: true, force: true });
 }
@@ -110,6 +134,7 @@ export async function launchWebKit({ lang = 'en-US', width = 1400, height = 1100
     env: { ...env, LANGUAGE: lang.split('-')[0], LANG: `${language}.UTF-8`, LC_ALL: '', ...(locales && { LOCPATH: locales }) },
   });
   driver.locales = locales;
+  drivers.add(driver);
   let stderr = '';
   driver.stderr.on('data', (chunk) => (stderr += chunk));
   const base = `http://127.0.0.1:${port}`;
@@ -129,14 +154,14 @@ export async function launchWebKit({ lang = 'en-US', width = 1400, height = 1100
       id = answer.value.sessionId;
     } catch (error) {
       if (!/ECONNREFUSED|fetch failed/.test(String(error.cause ?? error))) {
-        stopDriver(driver);
+        await stopDriver(driver);
         throw new Error(`WebKitWebDriver gave no session: ${error.message}`);
       }
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
   if (!id) {
-    stopDriver(driver);
+    await stopDriver(driver);
     throw new Error(`WebKitWebDriver did not start: ${stderr.trim()}`);
   }
   const session = new Session(driver, base, id);
@@ -182,7 +207,7 @@ class WebKitBrowser {
     } catch {
       // the driver has gone already
     }
-    stopDriver(this.session.driver);
+    await stopDriver(this.session.driver);
   }
 }
 
