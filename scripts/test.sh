@@ -39,7 +39,7 @@ stages=(
   "fuzz|each fuzzer for ${fuzz_seconds} s (scripts/fuzz.sh)"
   "sanitizers|the ctest suite again under AddressSanitizer and UBSan (build-asan/)"
   "windows|Talvane for Windows built in build-win64/, its suite under wine, the zip and the installer made and checked from outside (scripts/cross-windows.sh; Qt for Windows is built once, kept in ~/.cache/talvane)"
-  "web|the page: the core built for WebAssembly (scripts/build-web.sh; GMP and MPFR for it built once, kept in ~/.cache/talvane), its route tables under Node, the page driven in headless Chromium, and the same digits as the desktop's core (tests/web/web_test.sh)"
+  "web|the page: the core built for WebAssembly (scripts/build-web.sh; GMP and MPFR for it built once, kept in ~/.cache/talvane), its route tables under Node, the page driven in headless Chromium and again in Firefox and WebKitGTK, and the same digits as the desktop's core (tests/web/web_test.sh)"
   "reproducible|the .deb, the zip (and each file in it), the installer and the page's zip built a second time elsewhere, compared byte for byte with those of the package, windows and web stages (scripts/reproduce.sh)"
   "hidden-tools|this script's own skips: the desktop, wayland and package stages run with their tools hidden from PATH must say \"skipped\", and fail where they are required (tests/support/hidden_tools_test.sh)"
 )

@@ -454,6 +454,17 @@ function showCross() {
   cross.shown = true;
   paintMap();
 }
+// WebKit scrolls the map to the focused picture after the focus event,
+// Chromium before it: a cross-hair the view has left by the next frame is
+// put back in the middle of the view.
+image.addEventListener('focus', () => requestAnimationFrame(() => {
+  const view = $('MapScroll');
+  if (!cross.shown || (cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
+    cross.y >= view.scrollTop && cross.y < view.scrollTop + view.clientHeight)) return;
+  cross.x = Math.min(pickable.columns - 1, Math.trunc(view.scrollLeft + view.clientWidth / 2));
+  cross.y = Math.min(pickable.rows - 1, Math.trunc(view.scrollTop + view.clientHeight / 2));
+  paintMap();
+}));
 image.addEventListener('blur', () => {
   cross.shown = false;
   paintMap();

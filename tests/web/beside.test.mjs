@@ -1,4 +1,4 @@
-// The page as it is used beside the simulator, in headless Debian Chromium:
+// The page as it is used beside the simulator, in each engine (support.mjs):
 // a player's own files, the keyboard alone, and the dark and contrast
 // schemes, each text's contrast measured in a screenshot (the tablet and the
 // phone: kneeboard.test.mjs).
@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromiumPath, servedSite, openPage, siteBuilt, site, screenshotContrast } from './support.mjs';
+import { lacks, servedSite, openPage, pageSkip, screenshotContrast } from './support.mjs';
 
-const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+const skip = pageSkip();
 
 const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
 const options = (page, id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent));
@@ -107,6 +107,9 @@ describe('the page beside the simulator', { skip }, () => {
     await page.focus('#MapCloseButton');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'Image1');
+    // A frame drawn, as before any key a hand can press: WebKit moves the
+    // view to the focused map only after its focus event.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     // The cross-hair starts in the middle of the view, which does not hold
     // its first place (573, 369); then one step right and ten down.
     const start = await page.evaluate(() => [Math.trunc(MapScroll.scrollLeft + MapScroll.clientWidth / 2),
@@ -148,7 +151,7 @@ describe('the page beside the simulator', { skip }, () => {
     ['at a desk', { width: 1280, height: 1000 }],
     ['on a tablet', { width: 768, height: 1024, hasTouch: true, isMobile: true }],
   ]) {
-    test(`in the ${scheme} scheme every text reads at 4.5:1 or more, ${where}`, async (t) => {
+    test(`in the ${scheme} scheme every text reads at 4.5:1 or more, ${where}`, { skip: lacks('devtools') }, async (t) => {
       // Screenshots are read in a blank page: the site's own policy refuses
       // data: addresses. The page shot is brought to the front, where
       // Chromium draws it.

@@ -11,13 +11,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { checkout, chromiumPath, openPage, servedSite, site, siteBuilt } from './support.mjs';
+import { checkout, errorsOf, openPage, pageSkip, servedSite } from './support.mjs';
 
 const routeTexts = process.env.TALVANE_ROUTE_TEXTS || join(checkout, 'build', 'tools', 'route_texts');
-const skip = !siteBuilt() ? `no site built in ${site}`
-  : !chromiumPath() ? 'no chromium on PATH'
-  : !existsSync(routeTexts) ? `no ${routeTexts} (cmake --build build --target route_texts)`
-  : false;
+const skip = pageSkip() || (!existsSync(routeTexts) && `no ${routeTexts} (cmake --build build --target route_texts)`);
 
 // The worked routes, with what they show: heading, kilometres, miles, time, total.
 const worked = [
@@ -155,6 +152,6 @@ describe('the same digits as the desktop', { skip }, () => {
     const seed = Number(process.env.TALVANE_DIGITS_SEED || 1944);
     const routes = randomRoutes(count, seed);
     compare(routes, await pageTexts(page, routes), desktopTexts(routes));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await errorsOf(page), []);
   });
 });

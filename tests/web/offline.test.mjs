@@ -1,8 +1,8 @@
 // The page kept by its service worker (web/sw.js, web/offline.js) and held
-// to its own origin by its Content-Security-Policy, in headless Chromium:
-// with the network off after one visit, no request leaving while it is
-// used, the policy refusing other origins, Chromium's installability
-// check, and a new build replacing the old one. Each check has a server of
+// to its own origin by its Content-Security-Policy: with the network off
+// after one visit (in each engine), no request leaving while it is used,
+// the policy refusing other origins, Chromium's installability check, and a
+// new build replacing the old one (in Chromium). Each check has a server of
 // its own, so an origin of its own, and a browser context of its own.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,9 +11,9 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writ
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { start } from './serve.mjs';
-import { checkout, chromiumPath, launch, openPage, site, siteBuilt } from './support.mjs';
+import { checkout, chromiumAlone, errorsOf, lacks, launch, openPage, pageSkip, site } from './support.mjs';
 
-const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+const skip = pageSkip();
 
 const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent.trim());
@@ -85,18 +85,13 @@ describe('the page kept for use offline', { skip }, () => {
     try {
       await (await visitAndKeep(context, server.url)).close();
       await server.close();  // nothing answers there any more
-      const page = await context.newPage();
-      page.errors = [];
-      page.on('pageerror', (error) => page.errors.push(String(error)));
-      await page.setOfflineMode(true);
-      await page.goto(server.url, { waitUntil: 'load' });
-      await ready(page);
+      const page = await openPage(context, server.url, { offline: true });
       assert.equal((await options(page, 'CityListBox')).length, 38);
       assert.ok((await options(page, 'AirfieldListBox')).includes('Florennes'));
       assert.ok((await options(page, 'BridgeListBox')).length > 0);
       assert.deepEqual(await florennesToKoln(page), ['65', '182.57']);
       assert.ok(await mapDrawn(page), 'the map picture, never shown online, shows offline');
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await errorsOf(page), []);
     } finally {
       await context.close();
     }
@@ -146,7 +141,7 @@ describe('the page kept for use offline', { skip }, () => {
     await page.waitForNetworkIdle({ idleTime: 500 });
   }
 
-  test('after load, nothing leaves the page while it is used', async (t) => {
+  test('after load, nothing leaves the page while it is used', { skip: lacks('devtools') }, async (t) => {
     const server = await serve(site);
     const context = await browser.createBrowserContext();
     try {
@@ -233,7 +228,7 @@ describe('the page kept for use offline', { skip }, () => {
     }
   });
 
-  test('Chromium finds the page installable, in any folder of a host', async () => {
+  test('Chromium finds the page installable, in any folder of a host', { skip: lacks('devtools') }, async () => {
     const host = join(temporary, 'host');
     mkdirSync(join(host, 'club', 'tools'), { recursive: true });
     symlinkSync(site, join(host, 'club', 'tools', 'talvane'));
@@ -262,7 +257,7 @@ describe('the page kept for use offline', { skip }, () => {
       assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), `icon sizes ${sizes}`);
       assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).scope), url,
         'the service worker keeps the folder it was found in');
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await errorsOf(page), []);
     } finally {
       await page.close();
     }
@@ -285,7 +280,8 @@ describe('the page kept for use offline', { skip }, () => {
 
   const cacheNames = (page) => page.evaluate(() => caches.keys());
 
-  test('a new build replaces the old one on the next visit; a half-uploaded one does not', async () => {
+  test('a new build replaces the old one on the next visit; a half-uploaded one does not',
+    { skip: chromiumAlone('a new build replacing the old is checked in Chromium alone, for the stage\'s time') }, async () => {
     const a = await serve(site);
     const port = Number(new URL(a.url).port);
     const b = versionB();

@@ -1,4 +1,4 @@
-// The page as a user meets it, in headless Debian Chromium: real clicks and
+// The page as a user meets it, in each engine (support.mjs): real clicks and
 // keys (page.mouse, page.keyboard), the page's own controls read back.
 import { test, describe, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -6,11 +6,11 @@ import { start } from './serve.mjs';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  checkout, launch, openPage, sampleData, servedSite, siteBuilt, site, chromiumPath, options, clickOption, pickByName,
-  typeInto,
+  checkout, launch, openPage, sampleData, servedSite, site, pageSkip, lacks, errorsOf, options, clickOption,
+  pickByName, typeInto,
 } from './support.mjs';
 
-const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+const skip = pageSkip();
 
 const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent.trim());
@@ -81,7 +81,7 @@ describe('the page', { skip }, () => {
     page = await openPage(served.browser, served.server.url);
   });
   afterEach(async () => {
-    assert.deepEqual(page.errors, [], 'the page threw nothing');
+    assert.deepEqual(await errorsOf(page), [], 'the page threw nothing');
     await page.close();
   });
 
@@ -218,14 +218,19 @@ describe('the page', { skip }, () => {
 
   test("the map is the sample map's own pixels, Florennes marked in the Allied blue", async () => {
     await showMap(page);
-    // The picture as the page decodes it, against the BMP's pixels as read here.
-    const shown = await page.evaluate(async () => {
+    // The picture as the page decodes it, against the BMP's pixels as read
+    // here; its bytes come back as base64, which every driver carries fast.
+    const decoded = await page.evaluate(async () => {
       const picture = await createImageBitmap(await (await fetch('map.webp')).blob());
       const canvas = new OffscreenCanvas(picture.width, picture.height);
       const g = canvas.getContext('2d');
       g.drawImage(picture, 0, 0);
-      return { width: picture.width, height: picture.height, rgba: [...g.getImageData(0, 0, picture.width, picture.height).data] };
+      const data = g.getImageData(0, 0, picture.width, picture.height).data;
+      let bytes = '';
+      for (let i = 0; i < data.length; i += 0x8000) bytes += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return { width: picture.width, height: picture.height, rgba: btoa(bytes) };
     });
+    const shown = { ...decoded, rgba: Buffer.from(decoded.rgba, 'base64') };
     const bmp = readFileSync(join(checkout, 'data', 'ColorMap.bmp'));
     const width = bmp.readInt32LE(18), height = bmp.readInt32LE(22), offset = bmp.readUInt32LE(10);
     assert.equal(bmp.readUInt16LE(28), 24, 'the sample map is a 24-bit BMP');
@@ -246,7 +251,7 @@ describe('the page', { skip }, () => {
     assert.deepEqual(await pixel(34, 466), [255, 255, 255]);
   });
 
-  test('every control is named by its label', async () => {
+  test('every control is named by its label', { skip: lacks('aria') }, async () => {
     const names = [
       ['ComputeButton', 'Compute'], ['ClearButton', 'Clear'], ['Button1', 'Select From Map'],
       ['AirfieldListBox', 'Airfields'], ['BridgeListBox', 'Bridges'], ['CityListBox', 'Cities'],
@@ -308,7 +313,7 @@ describe('the page on damaged place files', { skip }, () => {
         // And the list still picks: item 1's record was never read.
         await clickOption(page, 'CityListBox', 1);
         assert.deepEqual((await ends(page)).slice(0, 3), ['', '0', '0']);
-        assert.deepEqual(page.errors, []);
+        assert.deepEqual(await errorsOf(page), []);
       } finally {
         await server.close();
       }
