@@ -437,9 +437,13 @@ image.addEventListener('pointercancel', (e) => {
 // cross-hair (with Shift, ten pixels at a time), Enter or Space picks the
 // point under it, as a click there would. It shows when the keyboard brings
 // the focus to the map, or a key is pressed there, never after a click.
+// A frame after the focus: WebKit scrolls the view to the focused picture
+// only after the focus event, Chromium before it.
 image.addEventListener('focus', () => {
   if (!image.matches(':focus-visible')) return;
-  showCross();
+  requestAnimationFrame(() => {
+    if (document.activeElement === image) showCross();
+  });
 });
 function showCross() {
   if (cross.shown) return;
@@ -454,17 +458,6 @@ function showCross() {
   cross.shown = true;
   paintMap();
 }
-// WebKit scrolls the map to the focused picture after the focus event,
-// Chromium before it: a cross-hair the view has left by the next frame is
-// put back in the middle of the view.
-image.addEventListener('focus', () => requestAnimationFrame(() => {
-  const view = $('MapScroll');
-  if (!cross.shown || (cross.x >= view.scrollLeft && cross.x < view.scrollLeft + view.clientWidth &&
-    cross.y >= view.scrollTop && cross.y < view.scrollTop + view.clientHeight)) return;
-  cross.x = Math.min(pickable.columns - 1, Math.trunc(view.scrollLeft + view.clientWidth / 2));
-  cross.y = Math.min(pickable.rows - 1, Math.trunc(view.scrollTop + view.clientHeight / 2));
-  paintMap();
-}));
 image.addEventListener('blur', () => {
   cross.shown = false;
   paintMap();
