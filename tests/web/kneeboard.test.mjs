@@ -3,13 +3,19 @@
 // and the whole answer is on the screen, large enough to read from the
 // seat; a finger picks what a mouse picks; the screen can be kept on.
 // Each layout's screenshot is left in build-web/kneeboard/ to be looked at.
+// The page as a kneeboard, with a finger: a tablet or a phone propped
+// beside the simulator, in each engine (support.mjs) at the sizes it can
+// show. Two places tapped and Compute, and the whole answer is on the
+// screen, large enough to read from the seat; a finger picks what a mouse
+// picks; the screen can be kept on. Each layout's screenshot is left in
+// build-web/kneeboard/ to be looked at.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checkout, chromiumPath, servedSite, siteBuilt, site } from './support.mjs';
+import { checkout, engine, errorsOf, lacks, pageSkip, servedSite } from './support.mjs';
 
-const skip = !siteBuilt() ? `no site built in ${site}` : !chromiumPath() ? 'no chromium on PATH' : false;
+const skip = pageSkip();
 const shots = join(checkout, 'build-web', 'kneeboard');
 
 const sizes = [
@@ -19,23 +25,34 @@ const sizes = [
   ['a tablet on its side', 1024, 768],
   ['a large tablet on its side', 1180, 820],
 ];
-const touch = (width, height) => ({ width, height, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+// Chromium emulates a touch screen page by page, Firefox is started with a
+// touch screen's pointer; WebKitGTK, with its mouse, shows the kneeboard
+// only where it is narrower than the window, and never under 447 px.
+const cannotShow = (width) => lacks('narrow', width) || (engine === 'webkit' && width > 780 && lacks('coarse'));
 
 const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
 const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-async function open(served, viewport) {
+// The page at this size, under a finger where the engine emulates one.
+async function open(served, { width, height, touch = false }) {
   const page = await served.browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.setViewport(viewport);
+  if (engine !== 'webkit') {
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(String(error)));
+  }
+  if (engine === 'chromium') {
+    await page.setViewport(touch ? { width, height, deviceScaleFactor: 2, hasTouch: true, isMobile: true } : { width, height });
+    page.cdp = await page.createCDPSession();
+  } else {
+    await page.setViewport({ width, height });
+  }
   await page.goto(served.server.url);
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
-  page.touch = await page.createCDPSession();
   return page;
 }
 
-// A finger on the screen: each step is a list of touch points, [] lifts them.
+// Fingers on the screen, through Chromium's DevTools protocol: each step is
+// a list of touch points, [] lifts them.
 async function fingers(page, steps) {
   let down = 0;
   for (const points of steps) {
@@ -43,15 +60,20 @@ async function fingers(page, steps) {
     const type = points.length === 0 ? 'touchEnd' : down === 0 ? 'touchStart' : 'touchMove';
     if (type === 'touchMove' && points.length > down) {
       // A second finger joins.
-      await page.touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+      await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
     } else {
-      await page.touch.send('Input.dispatchTouchEvent', { type, touchPoints });
+      await page.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
     }
     down = points.length;
   }
   await settle(page);
 }
-const tapAt = (page, x, y) => fingers(page, [[[x, y]], []]);
+// One tap: the driver's own elsewhere (in WebKitGTK, a mouse's click).
+async function tapAt(page, x, y) {
+  if (engine === 'chromium') return fingers(page, [[[x, y]], []]);
+  await page.touchscreen.tap(x, y);
+  await settle(page);
+}
 
 // A row of a list brought into the list's view and the list into the
 // screen's, as a finger scrolls to it, then tapped.
@@ -79,11 +101,13 @@ async function tapControl(page, id) {
 }
 
 describe('the page as a kneeboard', { skip }, () => {
-  const served = servedSite();
+  const served = servedSite({ coarse: true });
 
   for (const [what, width, height] of sizes) {
-    test(`on ${what} (${width}x${height}): after two taps and Compute the whole answer is in view, read at arm's length, in one order`, async () => {
-      const page = await open(served, touch(width, height));
+    test(`on ${what} (${width}x${height}): after two taps and Compute the whole answer is in view, read at arm's length, in one order`,
+      { skip: cannotShow(width) }, async (t) => {
+      const page = await open(served, { width, height, touch: true });
+      assert.ok(await page.evaluate(() => matchMedia('(max-width: 780px), (pointer: coarse)').matches), 'the kneeboard shows');
       await tapRow(page, 'AirfieldListBox', 'Florennes');
       await tapRow(page, 'CityListBox', 'Koln');
       await tapControl(page, 'ComputeButton');
@@ -145,8 +169,7 @@ describe('the page as a kneeboard', { skip }, () => {
         return wrong;
       });
       assert.deepEqual(backwards, [], 'elements placed against the order of the document');
-      // Tab visits the controls in the document's order, and a screen
-      // reader meets them in it too.
+      // Tab visits the controls in the document's order.
       const documentOrder = await page.evaluate(() => [...document.querySelectorAll('#Form1 input, #Form1 button, #Form1 select')]
         .filter((e) => !e.disabled).map((e) => e.id));
       await page.focus(`#${documentOrder[0]}`);
@@ -156,28 +179,30 @@ describe('the page as a kneeboard', { skip }, () => {
         tabbed.push(await page.evaluate(() => document.activeElement.id));
       }
       assert.deepEqual(tabbed, documentOrder, 'the order Tab visits');
-      const read = [];
-      (function walk(node) {
-        if (node.name) read.push(node.name);
-        for (const child of node.children || []) walk(child);
-      })(await page.accessibility.snapshot({ root: await page.$('#Form1') }));
-      const names = ['Heading 65 degrees', 'From', 'To', 'Miles', 'Kilometers', 'Flight Time @ 250 MPH', 'Kormund Time',
-        'Compute', 'Clear', 'Select From Map', 'Airfields', 'Bridges', 'Cities', 'From Pos X', 'From Pos Z', 'To Pos X',
-        'To Pos Z'];
-      // Each name at its first reading: a label's text, then the control it names.
-      assert.deepEqual(read.filter((n, i) => names.includes(n) && read.indexOf(n) === i), names,
-        'the order a screen reader reads');
+      await t.test('a screen reader meets them in the same order', { skip: lacks('devtools') }, async () => {
+        const read = [];
+        (function walk(node) {
+          if (node.name) read.push(node.name);
+          for (const child of node.children || []) walk(child);
+        })(await page.accessibility.snapshot({ root: await page.$('#Form1') }));
+        const names = ['Heading 65 degrees', 'From', 'To', 'Miles', 'Kilometers', 'Flight Time @ 250 MPH', 'Kormund Time',
+          'Compute', 'Clear', 'Select From Map', 'Airfields', 'Bridges', 'Cities', 'From Pos X', 'From Pos Z', 'To Pos X',
+          'To Pos Z'];
+        // Each name at its first reading: a label's text, then the control it names.
+        assert.deepEqual(read.filter((n, i) => names.includes(n) && read.indexOf(n) === i), names,
+          'the order a screen reader reads');
+      });
 
       mkdirSync(shots, { recursive: true });
       await page.evaluate(() => window.scrollTo(0, 0));
-      await page.screenshot({ path: join(shots, `${width}x${height}.png`) });
-      assert.deepEqual(page.errors, []);
+      await page.screenshot({ path: join(shots, `${engine}-${width}x${height}.png`) });
+      assert.deepEqual(await errorsOf(page), []);
       await page.close();
     });
   }
 
-  test('a tap on the row already selected picks it again', async () => {
-    const page = await open(served, touch(390, 844));
+  test('a tap on the row already selected picks it again', { skip: lacks('touch') }, async () => {
+    const page = await open(served, { width: 390, height: 844, touch: true });
     await tapRow(page, 'AirfieldListBox', 'Florennes');
     await tapRow(page, 'CityListBox', 'Koln');
     await tapControl(page, 'ComputeButton');
@@ -193,8 +218,8 @@ describe('the page as a kneeboard', { skip }, () => {
     await page.close();
   });
 
-  test('a swipe inside a list scrolls the list, never the page away from the route', async () => {
-    const page = await open(served, touch(390, 844));
+  test('a swipe inside a list scrolls the list, never the page away from the route', { skip: lacks('devtools') }, async () => {
+    const page = await open(served, { width: 390, height: 844, touch: true });
     const box = await page.$eval('#BridgeListBox', (e) => {
       e.scrollIntoView({ block: 'center' });
       const b = e.getBoundingClientRect();
@@ -214,8 +239,9 @@ describe('the page as a kneeboard', { skip }, () => {
     await page.close();
   });
 
-  test('on the map a tap picks the point under the finger; a pan and a pinch pick nothing', async () => {
-    const page = await open(served, touch(390, 844));
+  test('on the map a tap picks the point under the finger; a pan and a pinch pick nothing', { skip: lacks('devtools') },
+    async () => {
+    const page = await open(served, { width: 390, height: 844, touch: true });
     await tapControl(page, 'Button1');
     await page.waitForFunction(() => !document.getElementById('Form2').hidden);
     await page.$eval('#MapScroll', (e) => e.scrollIntoView({ block: 'end' }));
@@ -259,7 +285,8 @@ describe('the page as a kneeboard', { skip }, () => {
 describe('the page beside the simulator, at any size', { skip }, () => {
   const served = servedSite();
 
-  test('"Keep screen on" holds a wake lock while the page is in view, takes it again when it comes back, and says so when refused', async () => {
+  test('"Keep screen on" holds a wake lock while the page is in view, takes it again when it comes back, and says so when refused',
+    { skip: lacks('devtools') }, async () => {
     const page = await served.browser.newPage();
     // Every lock the page takes, kept to see whether it is still held.
     await page.evaluateOnNewDocument(() => {
@@ -372,10 +399,10 @@ describe('the page beside the simulator, at any size', { skip }, () => {
     ['dark', [{ name: 'prefers-color-scheme', value: 'dark' }]],
     ['contrast', [{ name: 'forced-colors', value: 'active' }]],
   ]) {
-    test(`a disabled Compute looks disabled in the ${scheme} scheme`, async () => {
+    // The light scheme is every engine's own; the others are emulated.
+    test(`a disabled Compute looks disabled in the ${scheme} scheme`, { skip: scheme !== 'light' && lacks('devtools') }, async () => {
       const page = await served.browser.newPage();
-      const cdp = await page.createCDPSession();
-      await cdp.send('Emulation.setEmulatedMedia', { features });
+      if (engine === 'chromium') await (await page.createCDPSession()).send('Emulation.setEmulatedMedia', { features });
       await page.goto(served.server.url);
       await page.waitForFunction(() => document.body.dataset.state === 'ready');
       const look = () => page.$eval('#ComputeButton', (e) => {

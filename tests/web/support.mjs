@@ -162,11 +162,12 @@ export function testToolFile(name, file) {
 
 // Called in a describe: the site served and the browser launched before its
 // tests, both closed after them; {server, browser} once they are up.
-export function servedSite() {
+// options: launch()'s.
+export function servedSite(options) {
   const served = {};
   before(async () => {
     served.server = await start(site);
-    served.browser = await launch();
+    served.browser = await launch(options);
   });
   after(async () => {
     await served.browser?.close();
@@ -177,9 +178,10 @@ export function servedSite() {
 
 // The engine's browser, with a profile of its own, which close() removes.
 // lang: the browser's language (navigator.language), e.g. 'de-DE';
-// args: more of Chromium's switches.
-export async function launch({ lang = 'en-US', args: more = [] } = {}) {
-  if (engine === 'firefox') return launchFirefox({ lang });
+// args: more of Chromium's switches; coarse: Firefox with a touch screen's
+// pointer, (pointer: coarse), which Chromium's pages emulate one by one.
+export async function launch({ lang = 'en-US', args: more = [], coarse = false } = {}) {
+  if (engine === 'firefox') return launchFirefox({ lang, coarse });
   if (engine === 'webkit') return launchWebKit({ lang });
   return launchChromium({ lang, more });
 }
@@ -227,14 +229,19 @@ async function launchChromium({ lang, more }) {
 // headless, it gives the page no focus (no focus event, so no focusout to
 // take a typed position on). puppeteer makes its profile and removes it.
 // Every page it opens, in any context, is made ready for input (firefoxPage).
-async function launchFirefox({ lang }) {
+async function launchFirefox({ lang, coarse }) {
   const puppeteer = testTool('puppeteer-core');
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: firefoxPath(),
     headless: false,
     env: { ...process.env, LANGUAGE: lang.split('-')[0], LANG: `${lang.replace('-', '_')}.UTF-8` },
-    extraPrefsFirefox: { 'intl.accept_languages': lang, 'intl.locale.requested': lang },
+    extraPrefsFirefox: {
+      'intl.accept_languages': lang,
+      'intl.locale.requested': lang,
+      // Firefox's own settings for the pointer its media queries report: 1, coarse.
+      ...(coarse ? { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 } : {}),
+    },
     defaultViewport: { width: 1400, height: 1100 },
   });
   const withReadyPages = (context) => {

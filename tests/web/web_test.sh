@@ -58,7 +58,7 @@ here="$root/tests/web"
 site="$(realpath -m "${1:-$root/build-web/site}")"
 # The files run in every engine, not only in Chromium; a file opts in here,
 # and skips in it what an engine cannot (support.mjs: lacks, chromiumAlone).
-every_engine=(page digits beside offline)
+every_engine=(page digits beside kneeboard offline)
 engines=(${TALVANE_ENGINES:-chromium firefox webkit})
 wants() { [[ " ${engines[*]} " == *" $1 "* ]]; }
 wants chromium || skip "TALVANE_ENGINES (${engines[*]}) leaves Chromium out, whose checks are the stage's own"
@@ -232,7 +232,8 @@ for engine in "${others[@]}"; do
     case "$file" in
       page) what="the page in $name, by mouse and keyboard" ;;
       digits) what="the page in $name shows the desktop core's digits" ;;
-      beside) what="the page in $name beside the simulator: own files, keyboard, tablet and phone" ;;
+      beside) what="the page in $name beside the simulator: own files, keyboard" ;;
+      kneeboard) what="the page in $name as a kneeboard: the answer in view at the sizes it shows, the desk unchanged" ;;
       offline) what="the page in $name offline after one visit, held to its own origin" ;;
       *) what="the $file checks in $name" ;;
     esac

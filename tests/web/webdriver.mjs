@@ -7,7 +7,7 @@
 // Functions given to evaluate() run in the page from their source text, as
 // puppeteer's do: they see their arguments (JSON) and nothing else.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -333,6 +333,13 @@ class WebKitPage {
   }
 
   async bringToFront() {}
+
+  // The viewport as drawn, as puppeteer's screenshot({ path }) writes it.
+  async screenshot({ path } = {}) {
+    const png = Buffer.from(await this.send('GET', '/screenshot'), 'base64');
+    if (path) writeFileSync(path, png);
+    return png;
+  }
 
   async close() {
     const pages = this.browser.pages;
