@@ -13,7 +13,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { checkout, engine, errorsOf, lacks, pageSkip, servedSite } from './support.mjs';
+import { checkout, engine, errorsOf, lacks, openPage, pageSkip, servedSite } from './support.mjs';
 
 const skip = pageSkip();
 const shots = join(checkout, 'build-web', 'kneeboard');
@@ -35,19 +35,10 @@ const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimation
 
 // The page at this size, under a finger where the engine emulates one.
 async function open(served, { width, height, touch = false }) {
-  const page = await served.browser.newPage();
-  if (engine !== 'webkit') {
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(String(error)));
-  }
-  if (engine === 'chromium') {
-    await page.setViewport(touch ? { width, height, deviceScaleFactor: 2, hasTouch: true, isMobile: true } : { width, height });
-    page.cdp = await page.createCDPSession();
-  } else {
-    await page.setViewport({ width, height });
-  }
-  await page.goto(served.server.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  const viewport = engine === 'chromium' && touch
+    ? { width, height, deviceScaleFactor: 2, hasTouch: true, isMobile: true } : { width, height };
+  const page = await openPage(served.browser, served.server.url, { viewport });
+  if (engine === 'chromium') page.cdp = await page.createCDPSession();
   return page;
 }
 

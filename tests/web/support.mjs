@@ -290,9 +290,10 @@ export async function errorsOf(page) {
 // page.errors, for a check to show (errorsOf). browser: a browser or a
 // browser context. offline: the browser's network off first, where its
 // driver can turn it off (WebDriver cannot in WebKit: there the server
-// gone is the check).
-export async function openPage(browser, url, { lang, offline = false } = {}) {
+// gone is the check). viewport: set before the page loads.
+export async function openPage(browser, url, { lang, offline = false, viewport } = {}) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   if (offline && page.setOfflineMode) await page.setOfflineMode(true);
   if (engine === 'webkit') {
     // WebDriver runs nothing before the page's own scripts: the errors are

@@ -173,18 +173,23 @@ engine_skips=0
   ! grep -q '# SKIP' "$log/core.log" && held "the core under Node gives the worked figures and states (core.test.mjs)" ||
   { cat "$log/core.log"; fail "the core under Node gives the worked figures and states (core.test.mjs)" "output above"; }
 
+# what_of <file> <engine's name>: what a file's line says it checks; the
+# checks each engine leaves out are its skip lines.
+what_of() {
+  case "$1" in
+    page) echo "the page in $2, by mouse and keyboard" ;;
+    digits) echo "the page in $2 shows the desktop core's digits" ;;
+    beside) echo "the page in $2 beside the simulator: own files, keyboard, three colour schemes" ;;
+    kneeboard) echo "the page in $2 as a kneeboard: the answer in view at the touch sizes it shows, taps, wake lock, the desk unchanged" ;;
+    audit) echo "axe-core finds no violation at start, after Compute, with a message, with the map" ;;
+    offline) echo "the page in $2 offline after one visit, held to its own origin, installable, updated" ;;
+    boot) echo "a page that cannot run says why: from the disk, without WebAssembly or <dialog>, a core file refused or damaged" ;;
+  esac
+}
+
 began=$SECONDS
 for file in page digits beside kneeboard audit offline boot; do
-  case "$file" in
-    page) what="the page in Chromium, by mouse and keyboard" ;;
-    digits) what="the page shows the desktop core's digits" ;;
-    beside) what="the page beside the simulator: own files, keyboard, three colour schemes" ;;
-    kneeboard) what="the page as a kneeboard: the answer in view at five touch sizes, taps, wake lock, the desk unchanged" ;;
-    audit) what="axe-core finds no violation at start, after Compute, with a message, with the map" ;;
-    offline) what="the page offline after one visit, held to its own origin, installable, updated" ;;
-    boot) what="a page that cannot run says why: from the disk, without WebAssembly or <dialog>, a core file refused or damaged" ;;
-  esac
-  run_file chromium "$file" "$what"
+  run_file chromium "$file" "$(what_of "$file" Chromium)"
 done
 say "Chromium: $((SECONDS - began)) s for its files"
 
@@ -229,15 +234,7 @@ for engine in "${others[@]}"; do
   began=$SECONDS
   name="$(sed 's/firefox/Firefox/; s/webkit/WebKit/' <<<"$engine")"
   for file in "${every_engine[@]}"; do
-    case "$file" in
-      page) what="the page in $name, by mouse and keyboard" ;;
-      digits) what="the page in $name shows the desktop core's digits" ;;
-      beside) what="the page in $name beside the simulator: own files, keyboard" ;;
-      kneeboard) what="the page in $name as a kneeboard: the answer in view at the sizes it shows, the desk unchanged" ;;
-      offline) what="the page in $name offline after one visit, held to its own origin" ;;
-      *) what="the $file checks in $name" ;;
-    esac
-    run_file "$engine" "$file" "$what"
+    run_file "$engine" "$file" "$(what_of "$file" "$name")"
   done
   say "$name: $((SECONDS - began)) s for its files"
 done
